@@ -1,0 +1,70 @@
+#pragma once
+
+#include <boost/asio/io_context.hpp>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "server/event_registry.h"
+#include "server/session.h"
+#include "server/settings.h"
+#include "server/store/database.h"
+#include "server/store/player_store.h"
+#include "server/store/progress_store.h"
+#include "server/word_catalog.h"
+
+namespace wordsky::server {
+
+/// The game itself, independent of the wire: sessions, the event table and the stores. The
+/// transport hands it decoded events; it answers through each session's sink. Every call must
+/// come from the one thread that runs `io` (timers of features run there too).
+class GameServer {
+public:
+    /// Opens (and migrates) the database of `settings` and registers every feature's events.
+    /// Throws std::runtime_error when the database cannot be opened.
+    GameServer(ServerSettings settings, WordCatalog words, boost::asio::io_context& io);
+    ~GameServer();
+
+    /// A new connection from `remoteAddress`; events to it go through `sink`.
+    Session& openSession(const std::string& remoteAddress, Session::EventSink sink);
+    /// The connection ended; its player (if any) is no longer known on it.
+    void closeSession(std::uint64_t sessionId);
+
+    /// Runs the handler of one received event. Never throws: an unknown event, an event before
+    /// login, a payload that is not an object or a bad field is refused with one log line and
+    /// no effect (the handler's writes run in one transaction that a failure rolls back).
+    void dispatch(std::uint64_t sessionId, const std::string& name, const nlohmann::json& data);
+
+    /// Ties `playerId` to `session`; another connection that had the same player loses it.
+    void bindPlayer(Session& session, std::int64_t playerId);
+
+    /// The connection on which `playerId` is logged in, or nullptr.
+    Session* sessionOfPlayer(std::int64_t playerId);
+    Session* session(std::uint64_t sessionId);
+    std::size_t sessionCount() const { return sessions_.size(); }
+
+    const ServerSettings& settings() const { return settings_; }
+    const WordCatalog& words() const { return words_; }
+    PlayerStore& players() { return players_; }
+    ProgressStore& progress() { return progress_; }
+    boost::asio::io_context& io() { return io_; }
+
+    /// The event table (features add to it at construction; tests read it).
+    const EventRegistry& events() const { return registry_; }
+
+private:
+    ServerSettings settings_;
+    WordCatalog words_;
+    boost::asio::io_context& io_;
+    Database db_;
+    PlayerStore players_;
+    ProgressStore progress_;
+    EventRegistry registry_;
+    std::map<std::uint64_t, std::unique_ptr<Session>> sessions_;
+    std::map<std::int64_t, std::uint64_t> sessionByPlayer_;
+    std::uint64_t nextSessionId_ = 1;
+};
+
+}  // namespace wordsky::server

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <initializer_list>
+#include <spdlog/spdlog.h>
+#include <string>
+#include <utility>
+
+namespace wordsky::server {
+
+/// One key and its value of a structured log line.
+using LogField = std::pair<const char*, std::string>;
+
+/// The server's logger ("wordsky-server"); created on first use, writing to standard error.
+std::shared_ptr<spdlog::logger> serverLogger();
+
+/// Writes one structured line "what key=value key=value"; values with spaces, quotes or
+/// control characters are quoted and escaped so that outside text cannot forge a line.
+void logLine(spdlog::level::level_enum level, const char* what,
+             std::initializer_list<LogField> fields);
+
+}  // namespace wordsky::server

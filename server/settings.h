@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace wordsky::server {
+
+/// Every tunable of the reference server. Defaults suit one player on one machine; a JSON
+/// settings file and the command line override them (the command line wins).
+struct ServerSettings {
+    std::string bindAddress = "127.0.0.1";  ///< interface to listen on; loopback unless told
+    std::uint16_t port = 5099;              ///< TCP port for Socket.IO and HTTP; 0 lets the OS pick
+    std::filesystem::path databasePath;     ///< SQLite file; empty means the user's data folder
+    std::filesystem::path contentDir;       ///< generated media root (holds Words/Images, Words/Sounds)
+    std::filesystem::path resourcesDir;     ///< committed resources root (holds Words/words.xml ...)
+    std::string minClientVersion = "1.0.0"; ///< "login" below this version gets "versionOutdate"
+    double botDelaySeconds = 8.0;           ///< seconds a lone duel seeker waits before the bot joins
+
+    std::string countryApiKey = "wordsky-local";  ///< the "api_key" that "/country.php" requires
+    std::filesystem::path countryTablePath;       ///< optional JSON table of address prefixes to places
+
+    std::string remoteServerAddress;  ///< session address handed out; empty: derived from port
+    bool settingsTargetLanguageDropdown = true;
+    bool forceTargetLanguageEnglish = false;
+
+    std::size_t maxUploadBytes = 4 * 1024 * 1024;  ///< largest accepted photo upload body, in bytes
+    std::size_t maxFrameBytes = 64 * 1024;         ///< largest accepted WebSocket frame, in bytes
+
+    std::string defaultCharacter = "Explorer";  ///< character a new player starts with
+    int initialVisionEnergy = 3;                ///< vision energy of a new player
+
+    double pingIntervalSeconds = 25.0;  ///< Engine.IO revision 4 server ping period
+    double pingTimeoutSeconds = 20.0;   ///< how long a revision 4 client may leave a ping unanswered
+};
+
+/// The database file used when none is configured: $XDG_DATA_HOME/wordsky/server.sqlite, or
+/// ~/.local/share/wordsky/server.sqlite, or ./wordsky-server.sqlite without a home folder.
+std::filesystem::path defaultDatabasePath();
+
+/// Fills `settings` from the JSON object in `file` (keys named as in README.md). Keys that are
+/// absent keep their value. Throws std::runtime_error naming the key on an unknown key, a value
+/// of the wrong type or an unreadable file, so that a typo never passes silently.
+void loadSettingsFile(const std::filesystem::path& file, ServerSettings& settings);
+
+/// Fills the empty paths with their defaults (database, content, resources).
+void applyDefaultPaths(ServerSettings& settings);
+
+}  // namespace wordsky::server

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/store/database.h"
+
+namespace wordsky::server {
+
+/// How a player signs in; together with the account id it names one player for good.
+enum class AccountKind { Device, GameServices, Social };
+
+/// One row of the players table, as the feature handlers read it.
+struct PlayerRecord {
+    std::int64_t id = 0;
+    AccountKind kind = AccountKind::Device;
+    std::string accountId;
+    std::string nickname;       ///< empty until the new-player step chose one
+    std::string suggestedName;  ///< the sign-in's display name, offered as the first nickname
+    int gender = 0;             ///< 0 unknown, 1 male, 2 female
+    int nativeLanguage = 0;
+    int targetLanguage = 0;
+    std::string character;
+    std::int64_t tp = 0;
+    std::int64_t ruby = 0;
+    std::int64_t lp = 0;
+    int visionEnergy = 0;
+    int duelWins = 0;
+    int duelLosses = 0;
+    int duelDraws = 0;
+    int jokerDim = 0;     ///< screen-dimming jokers owned
+    int jokerFreeze = 0;  ///< word-freeze jokers owned
+    int jokerTime = 0;    ///< time-extension jokers owned
+    int rating = 0;       ///< last rating answer: 1..5 stars, -1 later, -2 never, 0 none
+    int ratingAskedAt = 0;  ///< completed episodes counted when the rating was last asked
+};
+
+/// The players table: accounts, balances and per-player settings. Every change is committed
+/// when the call returns.
+class PlayerStore {
+public:
+    explicit PlayerStore(Database& db) : db_(db) {}
+
+    std::optional<PlayerRecord> find(std::int64_t playerId);
+    std::optional<PlayerRecord> findByAccount(AccountKind kind, const std::string& accountId);
+
+    /// Creates a player without a nickname, with the given starting character and energy.
+    PlayerRecord create(AccountKind kind, const std::string& accountId,
+                        const std::string& suggestedName, const std::string& character,
+                        int visionEnergy);
+
+    /// Sets the nickname once; `key` is its case-folded form. False when another player holds
+    /// the same key (nothing changes then).
+    bool setNickname(std::int64_t playerId, const std::string& nickname, const std::string& key,
+                     int gender);
+
+    /// True when some player other than `exceptPlayer` holds the folded nickname `key`.
+    bool nicknameTaken(const std::string& key, std::int64_t exceptPlayer);
+
+    void setNativeLanguage(std::int64_t playerId, int language);
+    void setTargetLanguage(std::int64_t playerId, int language);
+    void setSuggestedName(std::int64_t playerId, const std::string& name);
+    void setFcmToken(std::int64_t playerId, const std::string& token);
+    void setRegion(std::int64_t playerId, const std::string& countryCode, const std::string& region);
+    void touchLogin(std::int64_t playerId);
+
+    /// Adds `delta` (may be negative) to the TP balance, never below 0. Returns the new balance.
+    std::int64_t addTp(std::int64_t playerId, std::int64_t delta);
+
+    /// Adds `delta` to the vision energy, never below 0. Returns the new energy.
+    int addVisionEnergy(std::int64_t playerId, int delta);
+
+    /// Records the answer to the rating prompt and the completion count it was given at.
+    void setRating(std::int64_t playerId, int rating, int completionsAtAnswer);
+    void setRatingAskedAt(std::int64_t playerId, int completions);
+
+    /// Appends one tracking event text of the player.
+    void addPlayerEvent(std::int64_t playerId, const std::string& eventText);
+    /// Tracking events stored for the player, oldest first.
+    std::vector<std::string> playerEvents(std::int64_t playerId);
+
+    /// The store's current time stamp text (UTC, ISO 8601).
+    static std::string now();
+
+private:
+    std::optional<PlayerRecord> readOne(Statement& s);
+    Database& db_;
+};
+
+}  // namespace wordsky::server

@@ -1,0 +1,109 @@
+#include "server/store/schema.h"
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace wordsky::server {
+
+namespace {
+
+// Each entry moves the schema from its index to index + 1. Entries are never edited once
+// released; a change of schema is a new entry at the end.
+const std::vector<std::string>& steps() {
+    static const std::vector<std::string> list = {
+        R"SQL(
+CREATE TABLE players (
+    id INTEGER PRIMARY KEY,
+    account_kind TEXT NOT NULL,
+    account_id TEXT NOT NULL,
+    nickname TEXT,
+    nickname_key TEXT UNIQUE,
+    suggested_name TEXT NOT NULL DEFAULT '',
+    gender INTEGER NOT NULL DEFAULT 0,
+    native_language INTEGER NOT NULL DEFAULT 0,
+    target_language INTEGER NOT NULL DEFAULT 0,
+    character TEXT NOT NULL,
+    tp INTEGER NOT NULL DEFAULT 0,
+    ruby INTEGER NOT NULL DEFAULT 0,
+    lp INTEGER NOT NULL DEFAULT 0,
+    vision_energy INTEGER NOT NULL DEFAULT 0 CHECK (vision_energy >= 0),
+    duel_wins INTEGER NOT NULL DEFAULT 0,
+    duel_losses INTEGER NOT NULL DEFAULT 0,
+    duel_draws INTEGER NOT NULL DEFAULT 0,
+    joker_ekrankarartma INTEGER NOT NULL DEFAULT 0,
+    joker_buz INTEGER NOT NULL DEFAULT 0,
+    joker_sureuzat INTEGER NOT NULL DEFAULT 0,
+    fcm_token TEXT NOT NULL DEFAULT '',
+    country_code TEXT NOT NULL DEFAULT '',
+    region TEXT NOT NULL DEFAULT '',
+    rating INTEGER NOT NULL DEFAULT 0,
+    rating_asked_at INTEGER NOT NULL DEFAULT 0,
+    created_at TEXT NOT NULL,
+    last_login_at TEXT NOT NULL,
+    UNIQUE (account_kind, account_id)
+);
+CREATE TABLE player_events (
+    id INTEGER PRIMARY KEY,
+    player_id INTEGER NOT NULL REFERENCES players(id),
+    at TEXT NOT NULL,
+    event TEXT NOT NULL
+);
+CREATE TABLE episode_progress (
+    player_id INTEGER NOT NULL REFERENCES players(id),
+    episode_id INTEGER NOT NULL,
+    best_star INTEGER NOT NULL,
+    completions INTEGER NOT NULL,
+    last_completed_at TEXT NOT NULL,
+    PRIMARY KEY (player_id, episode_id)
+);
+CREATE TABLE unlocked_categories (
+    player_id INTEGER NOT NULL REFERENCES players(id),
+    category_id INTEGER NOT NULL,
+    PRIMARY KEY (player_id, category_id)
+);
+CREATE TABLE unlocked_episodes (
+    player_id INTEGER NOT NULL REFERENCES players(id),
+    episode_id INTEGER NOT NULL,
+    PRIMARY KEY (player_id, episode_id)
+);
+CREATE TABLE portfolio (
+    player_id INTEGER NOT NULL REFERENCES players(id),
+    mode INTEGER NOT NULL,
+    word_id INTEGER NOT NULL,
+    language_id INTEGER NOT NULL,
+    correct INTEGER NOT NULL DEFAULT 0,
+    wrong INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (player_id, mode, word_id, language_id)
+);
+CREATE TABLE tutorials (
+    player_id INTEGER NOT NULL REFERENCES players(id),
+    tutorial_id INTEGER NOT NULL,
+    completed_at TEXT NOT NULL,
+    PRIMARY KEY (player_id, tutorial_id)
+);
+)SQL",
+    };
+    return list;
+}
+
+}  // namespace
+
+int latestSchemaVersion() { return static_cast<int>(steps().size()); }
+
+void migrate(Database& db) {
+    int version = db.schemaVersion();
+    if (version > latestSchemaVersion()) {
+        throw std::runtime_error("database schema version " + std::to_string(version) +
+                                 " is newer than this server (" +
+                                 std::to_string(latestSchemaVersion()) + ")");
+    }
+    for (; version < latestSchemaVersion(); ++version) {
+        Transaction tx(db);
+        db.execFixed(steps()[static_cast<std::size_t>(version)]);
+        db.setSchemaVersion(version + 1);
+        tx.commit();
+    }
+}
+
+}  // namespace wordsky::server
