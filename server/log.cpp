@@ -1,6 +1,5 @@
 #include "server/log.h"
 
-#include <spdlog/sinks/stdout_sinks.h>
 
 namespace wordsky::server {
 
@@ -31,15 +30,7 @@ std::string quoted(const std::string& value) {
 
 }  // namespace
 
-std::shared_ptr<spdlog::logger> serverLogger() {
-    static std::shared_ptr<spdlog::logger> logger = [] {
-        if (auto existing = spdlog::get("wordsky-server")) return existing;
-        auto created = spdlog::stderr_logger_mt("wordsky-server");
-        created->set_pattern("%Y-%m-%dT%H:%M:%S.%e %l %v");
-        return created;
-    }();
-    return logger;
-}
+std::shared_ptr<spdlog::logger> serverLogger() { return spdlog::default_logger(); }
 
 void logLine(spdlog::level::level_enum level, const char* what,
              std::initializer_list<LogField> fields) {

@@ -10,7 +10,8 @@ namespace wordsky::server {
 /// One key and its value of a structured log line.
 using LogField = std::pair<const char*, std::string>;
 
-/// The server's logger ("wordsky-server"); created on first use, writing to standard error.
+/// The logger every server line goes to: spdlog's default logger, shared with the codec so that
+/// one program has one stream of lines (the program sets its sink and pattern).
 std::shared_ptr<spdlog::logger> serverLogger();
 
 /// Writes one structured line "what key=value key=value"; values with spaces, quotes or

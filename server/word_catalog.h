@@ -59,3 +59,12 @@ private:
 bool isLevelCategoryName(const std::string& english);
 
 }  // namespace wordsky::server
+
+namespace wordsky::server {
+
+/// Builds the catalogue from the word files under `resourcesDir` ("Words/words.xml" and
+/// "Words/words2.xml"). A missing or broken file leaves the catalogue short; the issues are
+/// logged, one line each.
+WordCatalog loadWordCatalog(const std::filesystem::path& resourcesDir);
+
+}  // namespace wordsky::server

@@ -1,0 +1,215 @@
+#include "server/http/http_routes.h"
+
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+
+#include "net/json_limits.h"
+#include "server/features/client_version.h"
+#include "server/http/base64.h"
+#include "server/languages.h"
+#include "server/log.h"
+
+namespace wordsky::server {
+
+namespace http = boost::beast::http;
+
+namespace {
+
+constexpr std::string_view kSoundPrefix = "/app/vision/sound_words/";
+
+HttpResponse reply(const HttpRequest& request, http::status status, std::string body,
+                   const std::string& contentType) {
+    HttpResponse response{status, request.version()};
+    response.set(http::field::server, "wordsky-server");
+    response.set(http::field::content_type, contentType);
+    response.keep_alive(request.keep_alive());
+    response.body() = std::move(body);
+    response.prepare_payload();
+    return response;
+}
+
+HttpResponse json(const HttpRequest& request, const nlohmann::json& body, http::status status = http::status::ok) {
+    return reply(request, status, body.dump(), "application/json; charset=UTF-8");
+}
+
+HttpResponse refuse(const HttpRequest& request, http::status status, const std::string& path, const std::string& why) {
+    logLine(spdlog::level::warn, "http_refused",
+            {{"path", path}, {"status", std::to_string(static_cast<int>(status))}, {"reason", why}});
+    return reply(request, status, why + "\n", "text/plain; charset=UTF-8");
+}
+
+std::string lowerExtension(const std::filesystem::path& path) {
+    std::string ext = path.extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+std::string audioType(const std::filesystem::path& path) {
+    std::string ext = lowerExtension(path);
+    if (ext == ".ogg") return "audio/ogg";
+    if (ext == ".wav") return "audio/wav";
+    if (ext == ".mp3") return "audio/mpeg";
+    return "application/octet-stream";
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::optional<std::string> percentDecode(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i] == '+' ? ' ' : text[i];
+            continue;
+        }
+        if (i + 2 >= text.size()) return std::nullopt;
+        int hi = hexDigit(text[i + 1]);
+        int lo = hexDigit(text[i + 2]);
+        if (hi < 0 || lo < 0 || (hi == 0 && lo == 0)) return std::nullopt;
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+    }
+    return out;
+}
+
+std::optional<std::string> queryValue(const std::string& query, const std::string& key) {
+    std::size_t start = 0;
+    while (start <= query.size()) {
+        std::size_t end = query.find('&', start);
+        std::string pair = query.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::size_t eq = pair.find('=');
+        if (pair.substr(0, eq) == key) {
+            return percentDecode(eq == std::string::npos ? std::string_view() : std::string_view(pair).substr(eq + 1));
+        }
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+HttpRoutes::HttpRoutes(const ServerSettings& settings, const WordCatalog& words,
+                       std::function<std::uint16_t()> boundPort)
+    : settings_(settings),
+      words_(words),
+      boundPort_(std::move(boundPort)),
+      sounds_(SoundIndex::scan(settings.contentDir / "Words" / "Sounds", words)),
+      recognizer_(words, settings.contentDir / "Words" / "Images", sounds_) {
+    if (!settings.countryTablePath.empty()) {
+        countries_ = CountryLookup::fromFile(settings.countryTablePath);
+        hasCountryTable_ = true;
+    }
+    logLine(spdlog::level::info, "sound_index", {{"files", std::to_string(sounds_.size())}});
+}
+
+HttpResponse HttpRoutes::handle(const HttpRequest& request, const std::string& remoteAddress,
+                                bool remoteIsLoopback) {
+    std::string target(request.target());
+    std::size_t q = target.find('?');
+    std::string path = target.substr(0, q);
+    std::string query = q == std::string::npos ? std::string() : target.substr(q + 1);
+    const http::verb verb = request.method();
+
+    if (path == "/country.php") {
+        if (verb != http::verb::post) return refuse(request, http::status::method_not_allowed, path, "use POST");
+        return country(request, query, remoteAddress, remoteIsLoopback);
+    }
+    if (path == "/app/vision/upload.php") {
+        if (verb != http::verb::post) return refuse(request, http::status::method_not_allowed, path, "use POST");
+        return upload(request);
+    }
+    if (path.rfind(kSoundPrefix, 0) == 0) {
+        if (verb != http::verb::get && verb != http::verb::head) {
+            return refuse(request, http::status::method_not_allowed, path, "use GET");
+        }
+        return sound(request, path.substr(kSoundPrefix.size()));
+    }
+    if (path == "/remote-config.json") {
+        if (verb != http::verb::get) return refuse(request, http::status::method_not_allowed, path, "use GET");
+        return remoteConfig(request, query);
+    }
+    return refuse(request, http::status::not_found, path, "no such endpoint");
+}
+
+HttpResponse HttpRoutes::country(const HttpRequest& request, const std::string& query,
+                                 const std::string& remoteAddress, bool remoteIsLoopback) {
+    auto key = queryValue(query, "api_key");
+    if (!key || *key != settings_.countryApiKey) {
+        return refuse(request, http::status::forbidden, "/country.php", "wrong api_key");
+    }
+    if (remoteIsLoopback && !hasCountryTable_) return json(request, CountryLookup().locate(remoteAddress));
+    return json(request, countries_.locate(remoteAddress));
+}
+
+HttpResponse HttpRoutes::upload(const HttpRequest& request) {
+    const std::string path = "/app/vision/upload.php";
+    // The codec's bounded parser stops at one frame's size; a photo may be larger, so only its
+    // depth limit is taken over here (the body size is capped by the transport).
+    if (net::jsonNestingDepth(request.body()) > net::kMaxJsonDepth) {
+        return refuse(request, http::status::bad_request, path, "body nests too deep");
+    }
+    auto body = nlohmann::json::parse(request.body(), nullptr, false);
+    if (body.is_discarded() || !body.is_object()) return refuse(request, http::status::bad_request, path, "body is not a JSON object");
+    auto images = body.find("images");
+    if (images == body.end() || !images->is_array() || images->empty() || !(*images)[0].is_object()) {
+        return refuse(request, http::status::bad_request, path, "no images");
+    }
+    const nlohmann::json& image = (*images)[0];
+    auto content = image.find("content");
+    auto language = image.find("language");
+    if (content == image.end() || !content->is_string() || language == image.end() || !language->is_string()) {
+        return refuse(request, http::status::bad_request, path, "image needs text content and language");
+    }
+    auto languageIndex = languageFromIsoCode(language->get<std::string>());
+    if (!languageIndex) return refuse(request, http::status::bad_request, path, "unknown language");
+    auto bytes = decodeBase64(content->get_ref<const std::string&>());
+    if (!bytes) return refuse(request, http::status::bad_request, path, "content is not Base64");
+    auto photo = PictureMatcher::thumbnailOf(*bytes);
+    if (!photo) return refuse(request, http::status::unprocessable_entity, path, "content is not a JPEG or PNG picture");
+    nlohmann::json words = recognizer_.recognise(*photo, *languageIndex);
+    logLine(spdlog::level::info, "vision_upload",
+            {{"bytes", std::to_string(bytes->size())}, {"words", std::to_string(words.size())}});
+    return json(request, words);
+}
+
+HttpResponse HttpRoutes::sound(const HttpRequest& request, const std::string& encodedName) {
+    const std::string path = std::string(kSoundPrefix) + encodedName;
+    auto name = percentDecode(encodedName);
+    std::optional<std::filesystem::path> file = name ? sounds_.find(*name) : std::nullopt;
+    if (!file) return refuse(request, http::status::not_found, path, "no such sound");
+    std::ifstream in(*file, std::ios::binary);
+    if (!in) return refuse(request, http::status::not_found, path, "sound unreadable");
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return reply(request, http::status::ok, std::move(data), audioType(*file));
+}
+
+HttpResponse HttpRoutes::remoteConfig(const HttpRequest& request, const std::string& query) {
+    std::string version = queryValue(query, "version").value_or(WORDSKY_VERSION);
+    if (!parseVersion(version)) return refuse(request, http::status::bad_request, "/remote-config.json", "bad version");
+    std::string address = settings_.remoteServerAddress;
+    if (address.empty()) {
+        std::string host = settings_.bindAddress;
+        if (host == "0.0.0.0" || host == "::" || host.empty()) host = "127.0.0.1";
+        if (host.find(':') != std::string::npos) host = "[" + host + "]";
+        address = "ws://" + host + ":" + std::to_string(boundPort_()) + "/socket.io/?EIO=4&transport=websocket";
+    }
+    std::string key = "v" + version;
+    for (char& c : key) {
+        if (c == '.') c = '_';
+    }
+    nlohmann::json config = {
+        {key + "_server_ip", address},
+        {"server_ip", address},
+        {"settings_target_language_dropdown", settings_.settingsTargetLanguageDropdown},
+        {"force_target_language_english", settings_.forceTargetLanguageEnglish},
+    };
+    return json(request, config);
+}
+
+}  // namespace wordsky::server
