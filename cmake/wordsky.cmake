@@ -27,10 +27,11 @@ function(wordsky_library name)
 endfunction()
 
 # wordsky_tests(<name> DEPS <targets...>)
-# One test program per folder of tests/, every TEST registered with CTest.
+# One test program per folder tests/<name>/, every TEST registered with CTest.
 function(wordsky_tests name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(folder ${CMAKE_CURRENT_SOURCE_DIR}/${name})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.cpp)
   if(NOT sources)
     return()
   endif()
@@ -39,7 +40,7 @@ function(wordsky_tests name)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE
     WORDSKY_BINARY_DIR="${PROJECT_BINARY_DIR}"
-    WORDSKY_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
+    WORDSKY_TEST_DATA_DIR="${folder}/data")
   include(GoogleTest)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace wordsky {
+
+/// Facts about the machine the game runs on, and the requests the game makes of it.
+class Device {
+public:
+    /// `dataFolder` keeps the unique id across runs; `language` is the device language in
+    /// English, e.g. "Turkish" (from the locale when empty).
+    Device(std::filesystem::path dataFolder, std::string language = "");
+
+    const std::string& language() const { return language_; }
+    void setLanguage(std::string language) { language_ = std::move(language); }
+    /// A random id made on the first run and kept in the data folder.
+    const std::string& uniqueId() const { return uniqueId_; }
+    std::string applicationVersion() const { return WORDSKY_VERSION; }
+    /// A folder for temporary files ("$XDG_CACHE_HOME/wordsky"), created on demand.
+    std::filesystem::path cacheFolder() const;
+    const std::filesystem::path& dataFolder() const { return dataFolder_; }
+
+    /// Screen sleep: -1 never sleeps, -2 follows the system setting.
+    int sleepTimeout() const { return sleepTimeout_; }
+    void setSleepTimeout(int value) { sleepTimeout_ = value; }
+    int targetFrameRate() const { return targetFrameRate_; }
+    void setTargetFrameRate(int fps) { targetFrameRate_ = fps; }
+
+    void quit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+
+    /// The English name of the language of a POSIX locale such as "tr_TR.UTF-8".
+    static std::string languageFromLocale(const std::string& locale);
+
+private:
+    std::filesystem::path dataFolder_;
+    std::string language_;
+    std::string uniqueId_;
+    int sleepTimeout_ = -2;
+    int targetFrameRate_ = 60;
+    bool quitRequested_ = false;
+};
+
+}  // namespace wordsky

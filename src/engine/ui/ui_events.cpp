@@ -1,0 +1,109 @@
+#include "engine/ui/ui_events.h"
+
+#include "engine/node.h"
+#include "engine/ui/controls.h"
+#include "engine/ui/ui_layout.h"
+#include "engine/world.h"
+
+namespace wordsky {
+namespace {
+
+template <typename Pred>
+std::pair<Node*, PointerHandler*> findHandler(Node* from, Pred pred) {
+    for (Node* n = from; n; n = n->parent()) {
+        for (const auto& c : n->components()) {
+            auto* h = dynamic_cast<PointerHandler*>(c.get());
+            if (h && c->isActiveAndEnabled() && pred(*h)) return {n, h};
+        }
+    }
+    return {nullptr, nullptr};
+}
+
+PointerHandler* handlerOn(Node* node, bool drag) {
+    if (!node || node->isDestroyed()) return nullptr;
+    for (const auto& c : node->components()) {
+        auto* h = dynamic_cast<PointerHandler*>(c.get());
+        if (h && c->isActiveAndEnabled() && (drag ? h->handlesDrag() : h->handlesPress())) return h;
+    }
+    return nullptr;
+}
+
+bool inside(const Node& node, const Node& subtree) {
+    for (const Node* n = &node; n; n = n->parent()) {
+        if (n == &subtree) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void UiEvents::reset() {
+    pressNode_ = nullptr;
+    dragNode_ = nullptr;
+    pressing_ = false;
+    dragging_ = false;
+    focused_ = nullptr;
+}
+
+void UiEvents::forget(const Node& node) {
+    if (pressNode_ && inside(*pressNode_, node)) pressNode_ = nullptr;
+    if (dragNode_ && inside(*dragNode_, node)) {
+        dragNode_ = nullptr;
+        dragging_ = false;
+    }
+    if (focused_ && inside(focused_->node(), node)) focused_ = nullptr;
+}
+
+void UiEvents::focus(InputField* field) { focused_ = field; }
+
+void UiEvents::process(World& world) {
+    Input& input = world.input();
+    const Vec2 pos = input.pointerPosition();
+    if (input.pointerPressedThisFrame()) {
+        Node* target = ui::hitTest(world, pos);
+        event_ = {pos, pos, {0.0f, 0.0f}};
+        pressing_ = true;
+        dragging_ = false;
+        pressNode_ = findHandler(target, [](PointerHandler& h) { return h.handlesPress(); }).first;
+        dragNode_ = findHandler(target, [](PointerHandler& h) { return h.handlesDrag(); }).first;
+        // Clicking elsewhere ends the editing of a text field.
+        if (focused_ && (!pressNode_ || pressNode_ != &focused_->node())) focused_ = nullptr;
+        if (auto* h = handlerOn(pressNode_, false)) h->onPointerDown(event_);
+        if (auto* h = handlerOn(dragNode_, true)) h->onInitializePotentialDrag(event_);
+        return;
+    }
+    if (!pressing_) return;
+    event_.delta = pos - event_.position;
+    event_.position = pos;
+    if (input.pointerHeld()) {
+        if (!dragging_ && (pos - event_.pressPosition).length() >= kDragThreshold) {
+            if (auto* h = handlerOn(dragNode_, true)) {
+                dragging_ = true;
+                h->onBeginDrag(event_);
+            }
+        }
+        if (dragging_ && (event_.delta.x != 0.0f || event_.delta.y != 0.0f)) {
+            if (auto* h = handlerOn(dragNode_, true)) h->onDrag(event_);
+        }
+        return;
+    }
+    if (input.pointerReleasedThisFrame()) {
+        pressing_ = false;
+        Node* pressed = pressNode_;
+        if (auto* h = handlerOn(pressed, false)) h->onPointerUp(event_);
+        if (dragging_) {
+            dragging_ = false;
+            if (auto* h = handlerOn(dragNode_, true)) h->onEndDrag(event_);
+        } else if (pressed) {
+            Node* target = ui::hitTest(world, pos);
+            Node* releasedOn = findHandler(target, [](PointerHandler& h) { return h.handlesPress(); }).first;
+            if (releasedOn == pressed) {
+                if (auto* h = handlerOn(pressed, false)) h->onPointerClick(event_);
+            }
+        }
+        pressNode_ = nullptr;
+        dragNode_ = nullptr;
+    }
+}
+
+}  // namespace wordsky
