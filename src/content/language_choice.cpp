@@ -53,7 +53,9 @@ LanguageChoice::LanguageChoice(LocalizationTables& tables, LanguagePreferences& 
     setLanguage(found && device_ != DeviceLanguage::Unknown ? *found : 0);
 }
 
-void LanguageChoice::setLanguage(int language) { tables_.setCurrentLanguageID(language); }
+void LanguageChoice::setLanguage(int language) {
+    tables_.setCurrentLanguageID(language);
+}
 
 void LanguageChoice::setSystemLanguage() {
     setLanguagePermanent(findLanguageIndex(device_).value_or(0));

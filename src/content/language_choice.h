@@ -15,7 +15,7 @@ namespace wordsky {
 /// native or target language. It writes the interface language into the text tables, so the
 /// tables must exist (and be loaded) before it and outlive it.
 class LanguageChoice {
-public:
+  public:
     /// Chooses the interface language for this run without storing it: the stored
     /// "nativeLanguage" when "nativeLanguageSelected" is 1; otherwise the index of `device` in
     /// the language table, or 0 (English) when the device language is not in the table or is
@@ -77,7 +77,7 @@ public:
         return recordText(word, targetLanguage());
     }
 
-private:
+  private:
     LocalizationTables& tables_;
     LanguagePreferences& prefs_;
     DeviceLanguage device_;

@@ -96,7 +96,9 @@ DeviceLanguage deviceLanguageFromLocale(std::string_view locale) {
     return DeviceLanguage::Unknown;
 }
 
-DeviceLanguage deviceLanguageOf(int language) { return languageTable().at(language); }
+DeviceLanguage deviceLanguageOf(int language) {
+    return languageTable().at(language);
+}
 
 const std::array<DeviceLanguage, kLanguageCount>& languageTable() {
     static const std::array<DeviceLanguage, kLanguageCount> table = [] {

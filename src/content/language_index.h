@@ -60,7 +60,9 @@ enum class DeviceLanguage {
 };
 
 /// True when `language` is a language index (0 to 10).
-constexpr bool isLanguageIndex(int language) { return language >= 0 && language < kLanguageCount; }
+constexpr bool isLanguageIndex(int language) {
+    return language >= 0 && language < kLanguageCount;
+}
 
 /// The name of a device-language value, e.g. "German", "Unknown".
 std::string_view deviceLanguageName(DeviceLanguage language);

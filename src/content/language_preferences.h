@@ -12,7 +12,7 @@ inline constexpr const char* kTargetLanguagePref = "targetLanguage";
 /// The integer part of the persistent preference store that the language choice reads and
 /// writes. The engine's store implements it with a thin adapter; tests use a map.
 class LanguagePreferences {
-public:
+  public:
     virtual ~LanguagePreferences() = default;
     /// The stored integer under `key`, or `defaultValue` when the key is missing.
     virtual int getInt(const std::string& key, int defaultValue) const = 0;

@@ -31,18 +31,30 @@ inline constexpr std::string_view kUndefinedRecordText = "undefined";
 template <NamedInElevenLanguages Record>
 std::string recordText(const Record& record, int language) {
     switch (language) {
-        case 0: return std::string(record.english);
-        case 1: return std::string(record.turkish);
-        case 2: return std::string(record.german);
-        case 3: return std::string(record.russian);
-        case 4: return std::string(record.spanish);
-        case 5: return std::string(record.italian);
-        case 6: return std::string(record.azeri);
-        case 7: return std::string(record.french);
-        case 8: return std::string(record.dutch);
-        case 9: return std::string(record.arabic);
-        case 10: return std::string(record.ukrainian);
-        default: return std::string(kUndefinedRecordText);
+        case 0:
+            return std::string(record.english);
+        case 1:
+            return std::string(record.turkish);
+        case 2:
+            return std::string(record.german);
+        case 3:
+            return std::string(record.russian);
+        case 4:
+            return std::string(record.spanish);
+        case 5:
+            return std::string(record.italian);
+        case 6:
+            return std::string(record.azeri);
+        case 7:
+            return std::string(record.french);
+        case 8:
+            return std::string(record.dutch);
+        case 9:
+            return std::string(record.arabic);
+        case 10:
+            return std::string(record.ukrainian);
+        default:
+            return std::string(kUndefinedRecordText);
     }
 }
 

@@ -74,9 +74,13 @@ constexpr char32_t kSharpS = 0x00DF;
 constexpr char32_t kCapitalSharpS = 0x1E9E;
 constexpr char32_t kApostropheN = 0x0149;
 
-bool isPairUpper(const PairRange& range, char32_t c) { return ((c % 2) == 0) == range.upperIsEven; }
+bool isPairUpper(const PairRange& range, char32_t c) {
+    return ((c % 2) == 0) == range.upperIsEven;
+}
 
-bool inRange(const PairRange& range, char32_t c) { return c >= range.first && c <= range.last; }
+bool inRange(const PairRange& range, char32_t c) {
+    return c >= range.first && c <= range.last;
+}
 
 char32_t simpleUpper(char32_t c) {
     for (const auto& block : kOffsetBlocks) {
@@ -95,8 +99,10 @@ char32_t simpleUpper(char32_t c) {
 
 char32_t simpleLower(char32_t c) {
     for (const auto& block : kOffsetBlocks) {
-        const auto first = static_cast<char32_t>(static_cast<std::int32_t>(block.first) + block.delta);
-        const auto last = static_cast<char32_t>(static_cast<std::int32_t>(block.last) + block.delta);
+        const auto first =
+            static_cast<char32_t>(static_cast<std::int32_t>(block.first) + block.delta);
+        const auto last =
+            static_cast<char32_t>(static_cast<std::int32_t>(block.last) + block.delta);
         if (c >= first && c <= last && c != 0x00D7) {
             return static_cast<char32_t>(static_cast<std::int32_t>(c) - block.delta);
         }
@@ -207,7 +213,9 @@ std::string mapText(std::string_view text, AppendMapped appendMapped) {
 
 }  // namespace
 
-bool usesTurkicCasing(int language) { return language == kTurkish || language == kAzerbaijani; }
+bool usesTurkicCasing(int language) {
+    return language == kTurkish || language == kAzerbaijani;
+}
 
 std::string toUpperCase(std::string_view text, int language) {
     const bool turkic = usesTurkicCasing(language);
@@ -219,17 +227,18 @@ std::string toUpperCase(std::string_view text, int language) {
 
 std::string toLowerCase(std::string_view text, int language) {
     const bool turkic = usesTurkicCasing(language);
-    return mapText(text, [turkic](std::string& out, char32_t c, std::string_view rest) -> std::size_t {
-        // In Turkic text I followed by a combining dot above is the dotted capital, written
-        // decomposed; it lowers to plain i.
-        static constexpr std::string_view kDotAbove = "\u0307";
-        if (turkic && c == 'I' && rest.starts_with(kDotAbove)) {
-            out += 'i';
-            return kDotAbove.size();
-        }
-        appendLower(out, c, turkic);
-        return 0;
-    });
+    return mapText(text,
+                   [turkic](std::string& out, char32_t c, std::string_view rest) -> std::size_t {
+                       // In Turkic text I followed by a combining dot above is the dotted capital,
+                       // written decomposed; it lowers to plain i.
+                       static constexpr std::string_view kDotAbove = "\u0307";
+                       if (turkic && c == 'I' && rest.starts_with(kDotAbove)) {
+                           out += 'i';
+                           return kDotAbove.size();
+                       }
+                       appendLower(out, c, turkic);
+                       return 0;
+                   });
 }
 
 }  // namespace wordsky

@@ -1,9 +1,8 @@
 #include "content/localization_fonts.h"
 
 #include <fstream>
-#include <sstream>
-
 #include <pugixml.hpp>
+#include <sstream>
 
 #include "content/language_index.h"
 

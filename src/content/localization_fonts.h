@@ -30,7 +30,7 @@ struct FontFace {
 ///   <Fonts> <Font resource="Fonts/Righteous" family="Comfortaa" style="Regular"
 ///                 file="/usr/share/fonts/truetype/comfortaa/Comfortaa-Regular.ttf"/> </Fonts>
 class FontMap {
-public:
+  public:
     /// Parses the mapping; none (reason in `error`) for a document that is not XML, has no
     /// "Fonts" root, or has a "Font" without "resource" or "family", or a resource twice.
     static std::optional<FontMap> parse(std::string_view xml, std::string* error = nullptr);
@@ -43,7 +43,7 @@ public:
     /// Every face in file order.
     const std::vector<FontFace>& faces() const { return faces_; }
 
-private:
+  private:
     std::vector<FontFace> faces_;
 };
 

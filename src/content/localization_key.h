@@ -8,6 +8,8 @@ namespace wordsky {
 /// `notificationPopup` or a label's `textName` (a table of keys, a key chosen by a switch), so
 /// that the localization tests find it and check that every language file holds it. Returns
 /// `key` unchanged.
-constexpr std::string_view uiTextKey(std::string_view key) { return key; }
+constexpr std::string_view uiTextKey(std::string_view key) {
+    return key;
+}
 
 }  // namespace wordsky

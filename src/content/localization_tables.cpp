@@ -1,11 +1,11 @@
 #include "content/localization_tables.h"
 
+#include <spdlog/spdlog.h>
+
 #include <charconv>
 #include <fstream>
-#include <sstream>
-
 #include <pugixml.hpp>
-#include <spdlog/spdlog.h>
+#include <sstream>
 
 #include "content/language_index.h"
 

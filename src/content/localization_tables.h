@@ -33,7 +33,7 @@ std::optional<Language> parseLanguageXml(std::string_view xml, std::string* erro
 /// The interface text tables of the run and the current interface language: the engine-free
 /// core of the `LocalizationManager` service. Tables are loaded once, before any lookup.
 class LocalizationTables {
-public:
+  public:
     /// Parses each document in order and appends its table. A document that does not parse
     /// stops the loading there: the tables before it stay, it and the rest are not loaded, the
     /// reason is logged. Returns the number of tables appended by this call.
@@ -61,7 +61,7 @@ public:
     /// The loaded tables in load order.
     const std::vector<Language>& languages() const { return languages_; }
 
-private:
+  private:
     bool appendDocument(std::string_view xml, const std::string& source);
 
     std::vector<Language> languages_;

@@ -1,7 +1,8 @@
+#include "content/localization_case.h"
+
 #include <gtest/gtest.h>
 
 #include "content/language_index.h"
-#include "content/localization_case.h"
 
 namespace wordsky {
 namespace {
@@ -52,8 +53,20 @@ TEST(CaseMapping, FollowsTheRulesOfEachLanguage) {
         // Neither letters nor valid UTF-8: unchanged.
         {kEnglish, "3 × 4 ÷ 2 = 6 %", "3 × 4 ÷ 2 = 6 %", "3 × 4 ÷ 2 = 6 %"},
         {kEnglish, "{PLAYERNAME}", "{PLAYERNAME}", "{playername}"},
-        {kEnglish, "\xFF" "ab\xC3", "\xFF" "AB\xC3", "\xFF" "ab\xC3"},
-        {kEnglish, "\xC0\xAF" "a", "\xC0\xAF" "A", "\xC0\xAF" "a"},  // overlong form
+        {kEnglish,
+         "\xFF"
+         "ab\xC3",
+         "\xFF"
+         "AB\xC3",
+         "\xFF"
+         "ab\xC3"},
+        {kEnglish,
+         "\xC0\xAF"
+         "a",
+         "\xC0\xAF"
+         "A",
+         "\xC0\xAF"
+         "a"},  // overlong form
         {kEnglish, "", "", ""},
     };
     for (const auto& row : rows) {

@@ -45,9 +45,9 @@ TEST(LanguageFiles, TheCatalogueHasNoDuplicatesAndNamesTheKeysScreensRelyOn) {
     const auto keys = catalogueKeys();
     const std::set<std::string> unique(keys.begin(), keys.end());
     EXPECT_EQ(unique.size(), keys.size());
-    for (const char* key : {"okay", "error", "notConnected", "tryAgain", "agree", "declined",
-                            "privacyPolicyHead", "inviteDesc", "changeNickname_priceFree",
-                            "victory", "lose", "success"}) {
+    for (const char* key :
+         {"okay", "error", "notConnected", "tryAgain", "agree", "declined", "privacyPolicyHead",
+          "inviteDesc", "changeNickname_priceFree", "victory", "lose", "success"}) {
         EXPECT_TRUE(unique.contains(key)) << key;
     }
 }
@@ -86,9 +86,9 @@ TEST(LanguageFiles, TranslationsKeepThePlaceholdersOfTheEnglishText) {
         for (const auto& source : english->textKeyValueList) {
             const auto wanted = placeholders(source.value);
             if (!wanted.empty()) ++withPlaceholders;
-            const auto it = std::find_if(
-                table->textKeyValueList.begin(), table->textKeyValueList.end(),
-                [&](const TextKeyValue& entry) { return entry.key == source.key; });
+            const auto it =
+                std::find_if(table->textKeyValueList.begin(), table->textKeyValueList.end(),
+                             [&](const TextKeyValue& entry) { return entry.key == source.key; });
             ASSERT_NE(it, table->textKeyValueList.end()) << source.key;
             EXPECT_EQ(placeholders(it->value), wanted)
                 << source.key << " in " << languageFile(language);

@@ -1,3 +1,5 @@
+#include "content/localization_fonts.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -6,7 +8,6 @@
 #include <sstream>
 
 #include "content/language_index.h"
-#include "content/localization_fonts.h"
 #include "content/localization_tables.h"
 #include "localization_test_support.h"
 
@@ -79,8 +80,8 @@ bool isArabicScript(char32_t c) {
 std::set<char32_t> charactersOf(const std::vector<int>& languages, bool arabicScriptOnly) {
     std::set<char32_t> characters;
     for (int language : languages) {
-        const auto file = testing::resourcesDir() /
-                          (std::string(defaultLanguageFiles()[language]) + ".xml");
+        const auto file =
+            testing::resourcesDir() / (std::string(defaultLanguageFiles()[language]) + ".xml");
         const auto table = parseLanguageXml(testing::readFile(file));
         if (!table) continue;
         for (const auto& entry : table->textKeyValueList) {
@@ -107,15 +108,14 @@ TEST(FontMap, EveryLabelFontIsInstalledAndCoversItsLanguages) {
         const std::string matched = run("fc-match -f '%{file}' '" + pattern + "'");
         EXPECT_EQ(matched, face->file) << resource << " resolves to " << matched;
 
-        const auto characters =
-            charactersOf(languagesOf(resource), resource == kLabelFontArabic);
+        const auto characters = charactersOf(languagesOf(resource), resource == kLabelFontArabic);
         ASSERT_FALSE(characters.empty()) << resource;
         std::ostringstream charset;
         charset << std::hex;
         for (char32_t c : characters) charset << static_cast<unsigned>(c) << ' ';
         const std::string covering =
-            run("fc-list ':family=" + face->family + ":style=" + face->style + ":charset=" +
-                charset.str() + "' file");
+            run("fc-list ':family=" + face->family + ":style=" + face->style +
+                ":charset=" + charset.str() + "' file");
         EXPECT_NE(covering.find(face->file), std::string::npos)
             << face->family << " lacks some of: " << charset.str();
     }

@@ -128,7 +128,7 @@ TEST(LanguageChoice, SetLanguageIsForThisRunOnly) {
 }
 
 class HubTextTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(tables.loadDocuments({
                       R"(<Language ID="0" LANG="English">
@@ -160,17 +160,13 @@ TEST_F(HubTextTest, MissingAndUndefinedTextsShowTheKeyBetweenUnderscores) {
         std::string expected;
     };
     const std::vector<Case> cases{
-        {0, "agree", "I agree"},
-        {0, "title", "Victory!"},  // trimmed
-        {0, "wide", "Wide"},       // Unicode white space trimmed too
-        {1, "agree", "_agree_"},   // missing from the Turkish table
-        {1, "marked", "_marked_"},
-        {1, "shouted", "_shouted_"},
-        {1, "blank", "_blank_"},
-        {1, "empty", "_empty_"},
+        {0, "agree", "I agree"},     {0, "title", "Victory!"},  // trimmed
+        {0, "wide", "Wide"},                                    // Unicode white space trimmed too
+        {1, "agree", "_agree_"},                                // missing from the Turkish table
+        {1, "marked", "_marked_"},   {1, "shouted", "_shouted_"},
+        {1, "blank", "_blank_"},     {1, "empty", "_empty_"},
         {1, "lowered", "undefined"},  // only the two spellings count as missing
-        {1, "title", "Zafer!"},
-        {1, "", "__"},
+        {1, "title", "Zafer!"},      {1, "", "__"},
     };
     for (const auto& c : cases) {
         hub.setLanguage(c.language);
@@ -191,8 +187,8 @@ TEST_F(HubTextTest, LabelTextIsConvertedByTheInterfaceLanguage) {
 }
 
 TEST(LanguageChoice, RecordTextsFollowTheStoredLanguagesAndAreUndefinedOutOfRange) {
-    const ColumnTexts names{"apple",  "elma",   "Apfel", "яблоко", "manzana", "mela",
-                            "alma",   "pomme",  "appel", "تفاحة",  "яблуко"};
+    const ColumnTexts names{"apple", "elma",  "Apfel", "яблоко", "manzana", "mela",
+                            "alma",  "pomme", "appel", "تفاحة",  "яблуко"};
     const Word word(0, 0, 0, names);
     const Category category(0, names);
     const Episode episode(0, 0, names);

@@ -62,18 +62,17 @@ std::set<std::string> keysInTemplate(const std::string& xml) {
 
 TEST(SourceKeyScanner, FindsTheDocumentedPatterns) {
     const std::string code = R"cpp(
-        auto title = lang->GetText( "victory" );
-        lang->notificationPopup("error", "changeNickname_minLength",
-                                "okay");
+        auto title = lang->GetText("victory");
+        lang->notificationPopup("error", "changeNickname_minLength", "okay");
         label->textName = "searchingOpponent";
         button1Text.setTextName("");
         static constexpr auto kKey = uiTextKey("left_time");
-        auto text = lang->GetText(key);              // not a literal: not checked
+        auto text = lang->GetText(key);  // not a literal: not checked
         std::string other = "notAKey";
-        notificationPopup(header, "body", "okay");   // not all literal: skipped
+        notificationPopup(header, "body", "okay");  // not all literal: skipped
     )cpp";
-    const std::set<std::string> expected{"victory", "error", "changeNickname_minLength", "okay",
-                                         "searchingOpponent", "left_time"};
+    const std::set<std::string> expected{
+        "victory", "error", "changeNickname_minLength", "okay", "searchingOpponent", "left_time"};
     EXPECT_EQ(keysInCode(code), expected);
 
     const std::string xml = R"(<Node name="Title"><GetLanguageText textName="agree"
@@ -113,9 +112,9 @@ TEST(SourceKeys, EveryKeyTheCodeAndTemplatesUseExistsInEveryLanguage) {
         const auto keys = keysOfLanguage(language);
         ASSERT_FALSE(keys.empty()) << defaultLanguageFiles()[language];
         for (const auto& [key, file] : usedBy) {
-            EXPECT_TRUE(keys.contains(key)) << "\"" << key << "\" used in " << file
-                                            << " is missing from "
-                                            << defaultLanguageFiles()[language];
+            EXPECT_TRUE(keys.contains(key))
+                << "\"" << key << "\" used in " << file << " is missing from "
+                << defaultLanguageFiles()[language];
         }
     }
 }

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "content/localization_tables.h"
+
+#include <gtest/gtest.h>
 
 namespace wordsky {
 namespace {
@@ -19,9 +19,11 @@ TEST(LanguageFileParser, ReadsRootAttributesAndEntriesInFileOrder) {
     EXPECT_EQ(language->languageID, 3);
     EXPECT_EQ(language->languageString, "Russian");
     ASSERT_EQ(language->textKeyValueList.size(), 5u);
-    const std::vector<std::pair<std::string, std::string>> expected{
-        {"okay", "ОК"}, {"score", "Счёт & очки"}, {"tag", "<color=#FFCE00>"},
-        {"spaced", "  padded  "}, {"", "no key"}};
+    const std::vector<std::pair<std::string, std::string>> expected{{"okay", "ОК"},
+                                                                    {"score", "Счёт & очки"},
+                                                                    {"tag", "<color=#FFCE00>"},
+                                                                    {"spaced", "  padded  "},
+                                                                    {"", "no key"}};
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(language->textKeyValueList[i].key, expected[i].first);
         EXPECT_EQ(language->textKeyValueList[i].value, expected[i].second);
@@ -31,10 +33,10 @@ TEST(LanguageFileParser, ReadsRootAttributesAndEntriesInFileOrder) {
 TEST(LanguageFileParser, RejectsResourceErrors) {
     const std::vector<std::string> broken{
         "",
-        "<Language ID=\"1\" LANG=\"Turkish\">",       // not closed
+        "<Language ID=\"1\" LANG=\"Turkish\">",              // not closed
         "<Texts ID=\"1\"><Text key=\"a\">b</Text></Texts>",  // wrong root
-        "<Language LANG=\"Turkish\"/>",               // no ID
-        "<Language ID=\"one\" LANG=\"Turkish\"/>",    // non-numeric ID
+        "<Language LANG=\"Turkish\"/>",                      // no ID
+        "<Language ID=\"one\" LANG=\"Turkish\"/>",           // non-numeric ID
         "<Language ID=\"1x\" LANG=\"Turkish\"/>",
         "<Language ID=\"\" LANG=\"Turkish\"/>",
     };
@@ -83,12 +85,11 @@ TEST(LocalizationTables, LooksUpTheFirstExactMatchInTablesOfTheCurrentLanguage) 
         std::string expected;
     };
     const std::vector<Case> cases{
-        {0, "okay", "Okay"},         // first entry of the first table wins
-        {0, "extra", " Extra "},     // found in a later table of the same language, untrimmed
-        {0, "Okay", "Undefined"},    // keys are case-sensitive
-        {1, "okay", "Tamam"},
-        {1, "extra", "Undefined"},   // no fallback to another language
-        {7, "okay", "Undefined"},    // no table serves French
+        {0, "okay", "Okay"},       // first entry of the first table wins
+        {0, "extra", " Extra "},   // found in a later table of the same language, untrimmed
+        {0, "Okay", "Undefined"},  // keys are case-sensitive
+        {1, "okay", "Tamam"},     {1, "extra", "Undefined"},  // no fallback to another language
+        {7, "okay", "Undefined"},                             // no table serves French
     };
     for (const auto& c : cases) {
         tables.setCurrentLanguageID(c.language);

@@ -15,7 +15,7 @@ namespace wordsky::testing {
 
 /// An in-memory preference store.
 class MapPreferences : public LanguagePreferences {
-public:
+  public:
     int getInt(const std::string& key, int defaultValue) const override {
         const auto it = values.find(key);
         return it == values.end() ? defaultValue : it->second;
@@ -25,8 +25,12 @@ public:
     std::map<std::string, int> values;
 };
 
-inline std::filesystem::path resourcesDir() { return WORDSKY_RESOURCES_DIR; }
-inline std::filesystem::path sourceRoot() { return resourcesDir().parent_path(); }
+inline std::filesystem::path resourcesDir() {
+    return WORDSKY_RESOURCES_DIR;
+}
+inline std::filesystem::path sourceRoot() {
+    return resourcesDir().parent_path();
+}
 
 inline std::string readFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
