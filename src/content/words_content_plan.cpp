@@ -48,7 +48,9 @@ double difficultyOf(const ContentRules& rules, const std::string& subgroup,
 std::vector<std::vector<int>> splitIntoEpisodes(const std::vector<int>& words,
                                                 const std::vector<PlannedWord>& all) {
     const int count = static_cast<int>(words.size());
-    const int episodes = std::max(1, (count + kEpisodeTarget - 1) / kEpisodeTarget);
+    // As many episodes of about ten as keep every episode at six words or more.
+    const int episodes = std::max(
+        1, std::min((count + kEpisodeTarget - 1) / kEpisodeTarget, count / kMinEpisodeWords));
     std::vector<std::vector<int>> lists(static_cast<std::size_t>(episodes));
     auto clashes = [&](const std::vector<int>& list, int word) {
         return std::any_of(list.begin(), list.end(), [&](int other) {
