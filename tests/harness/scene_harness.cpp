@@ -1,0 +1,105 @@
+#include "harness/scene_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+
+#include "engine/automation/scene_dump.h"
+
+namespace wordsky::harness {
+
+TempDir::TempDir() {
+    std::random_device rd;
+    path_ = std::filesystem::temp_directory_path() / ("wordsky-test-" + std::to_string(rd()) + std::to_string(rd()));
+    std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::filesystem::path TempDir::write(const std::string& relative, const std::string& text) const {
+    const auto file = path_ / relative;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+    return file;
+}
+
+namespace {
+
+WorldConfig configFor(const HarnessOptions& options, const std::filesystem::path& data) {
+    WorldConfig config;
+    config.prefsFile = data / "prefs.db";
+    config.dataFolder = data;
+    config.resourceRoots = options.extraRoots;
+    if (options.realResources) {
+        for (const auto& root : Resources::defaultRoots()) config.resourceRoots.push_back(root);
+    }
+    config.deviceLanguage = options.deviceLanguage;
+    config.seed = options.seed;
+    return config;
+}
+
+}  // namespace
+
+SceneHarness::SceneHarness(HarnessOptions options)
+    : temp_(options.dataFolder.empty() ? std::make_unique<TempDir>() : nullptr),
+      dataFolder_(options.dataFolder.empty() ? temp_->path() : options.dataFolder),
+      world_(std::make_unique<World>(configFor(options, dataFolder_))),
+      actions_(*this) {
+    if (options.setup) options.setup(*world_);
+}
+
+SceneHarness::~SceneHarness() { world_.reset(); }
+
+void SceneHarness::advance(double seconds) {
+    // Whole frames only; a remainder under half a frame is dropped.
+    const int frames = static_cast<int>(seconds / kFrame + 0.5);
+    for (int i = 0; i < frames; ++i) world_->frame(kFrame);
+}
+
+bool SceneHarness::screenshot(const std::filesystem::path& file) {
+    Renderer* renderer = world_->renderer();
+    return renderer && renderer->screenshot(*world_, file);
+}
+
+void SceneHarness::tap(const std::string& path) {
+    const auto error = actions_.tap(path);
+    ASSERT_EQ(error, "") << "tap " << path;
+}
+
+void SceneHarness::tapText(const std::string& text) {
+    const auto error = actions_.tapText(text);
+    ASSERT_EQ(error, "") << "tap-text " << text;
+}
+
+void SceneHarness::press(const std::string& operation) {
+    const auto error = actions_.press(operation);
+    ASSERT_EQ(error, "") << "press " << operation;
+}
+
+void SceneHarness::tapWorld(float x, float y) {
+    const auto error = actions_.tapWorld({x, y});
+    ASSERT_EQ(error, "") << "tapWorld " << x << " " << y;
+}
+
+void SceneHarness::type(const std::string& path, const std::string& text) {
+    const auto error = actions_.type(path, text);
+    ASSERT_EQ(error, "") << "type " << path;
+}
+
+void SceneHarness::loadScene(const std::string& scene) {
+    world_->loadScene(scene);
+    step();
+}
+
+ScriptRunner::Result SceneHarness::runScript(const std::string& script) {
+    ScriptRunner runner(*this);
+    return runner.run(script);
+}
+
+nlohmann::json SceneHarness::dump() { return dumpWorld(*world_); }
+
+}  // namespace wordsky::harness
