@@ -1,0 +1,356 @@
+#include "server/transport/connections.h"
+
+#include <boost/asio/dispatch.hpp>
+#include <random>
+
+#include "net/socket_io_event.h"
+#include "server/http/http_routes.h"
+#include "server/log.h"
+#include "server/transport/socket_server.h"
+
+namespace wordsky::server {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using net::EnginePacketType;
+using net::SocketPacketType;
+
+namespace {
+
+constexpr auto kHttpIdleTimeout = std::chrono::seconds(30);
+/// Frames waiting for a slow reader before the connection is given up.
+constexpr std::size_t kMaxOutbox = 4096;
+
+std::string newSid() {
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    static std::random_device device;
+    std::string sid;
+    for (int i = 0; i < 20; ++i) sid += kAlphabet[device() % 64];
+    return sid;
+}
+
+/// The Engine.IO revision asked for by a session request, or 0 when it is not one.
+int sessionRevision(const std::string& target) {
+    std::size_t q = target.find('?');
+    if (target.substr(0, q) != "/socket.io/") return 0;
+    std::string query = q == std::string::npos ? std::string() : target.substr(q + 1);
+    auto transport = queryValue(query, "transport");
+    if (transport && *transport != "websocket") return 0;
+    auto eio = queryValue(query, "EIO");
+    if (eio == "3") return 3;
+    if (eio == "4") return 4;
+    return 0;
+}
+
+std::chrono::milliseconds millis(double seconds) {
+    return std::chrono::milliseconds(static_cast<long long>(seconds * 1000.0));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// HttpConnection
+
+HttpConnection::HttpConnection(SocketServer& server, boost::asio::ip::tcp::socket socket)
+    : server_(server), stream_(std::move(socket)) {
+    boost::system::error_code ec;
+    auto endpoint = stream_.socket().remote_endpoint(ec);
+    if (!ec) {
+        remoteAddress_ = endpoint.address().to_string();
+        remoteLoopback_ = endpoint.address().is_loopback();
+    }
+}
+
+HttpConnection::~HttpConnection() { server_.removeHttp(this); }
+
+void HttpConnection::start() { readRequest(); }
+
+void HttpConnection::shutdown() {
+    if (done_) return;
+    boost::system::error_code ec;
+    stream_.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ec);
+    stream_.close();
+}
+
+void HttpConnection::readRequest() {
+    parser_.emplace();
+    parser_->body_limit(server_.settings().maxUploadBytes);
+    stream_.expires_after(kHttpIdleTimeout);
+    http::async_read_header(stream_, buffer_, *parser_,
+                            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onHeader(ec); });
+}
+
+void HttpConnection::onHeader(beast::error_code ec) {
+    if (ec) return finish();
+    const auto& header = parser_->get();
+    if (websocket::is_upgrade(header)) return upgrade();
+    auto length = parser_->content_length();
+    if (length && *length > server_.settings().maxUploadBytes) {
+        logLine(spdlog::level::warn, "http_refused",
+                {{"path", std::string(header.target().substr(0, 200))}, {"status", "413"},
+                 {"reason", "declared body too large"}});
+        HttpResponse response{http::status::payload_too_large, header.version()};
+        response.set(http::field::content_type, "text/plain");
+        response.body() = "body too large\n";
+        response.prepare_payload();
+        return send(std::move(response), true);
+    }
+    http::async_read(stream_, buffer_, *parser_,
+                     [self = shared_from_this()](beast::error_code e, std::size_t) { self->onRequest(e); });
+}
+
+void HttpConnection::onRequest(beast::error_code ec) {
+    if (ec == http::error::body_limit) {
+        logLine(spdlog::level::warn, "http_refused",
+                {{"path", std::string(parser_->get().target().substr(0, 200))}, {"status", "413"},
+                 {"reason", "body too large"}});
+        HttpResponse response{http::status::payload_too_large, parser_->get().version()};
+        response.set(http::field::content_type, "text/plain");
+        response.body() = "body too large\n";
+        response.prepare_payload();
+        return send(std::move(response), true);
+    }
+    if (ec) return finish();
+    HttpRequest request = parser_->release();
+    HttpResponse response = server_.routes().handle(request, remoteAddress_, remoteLoopback_);
+    send(std::move(response), !request.keep_alive());
+}
+
+void HttpConnection::upgrade() {
+    std::string target(parser_->get().target());
+    int revision = sessionRevision(target);
+    if (revision == 0 || server_.stopping()) {
+        logLine(spdlog::level::warn, "http_refused",
+                {{"path", target.substr(0, 200)}, {"status", "400"}, {"reason", "not a session address"}});
+        HttpResponse response{http::status::bad_request, parser_->get().version()};
+        response.set(http::field::content_type, "text/plain");
+        response.body() = "unsupported session request\n";
+        response.prepare_payload();
+        return send(std::move(response), true);
+    }
+    if (!parser_->is_done()) {
+        logLine(spdlog::level::warn, "http_refused",
+                {{"path", target.substr(0, 200)}, {"status", "400"}, {"reason", "upgrade request with a body"}});
+        return finish();
+    }
+    done_ = true;
+    stream_.expires_never();
+    auto connection = std::make_shared<WsConnection>(server_, std::move(stream_), revision, remoteAddress_);
+    server_.addConnection(connection);
+    connection->start(parser_->release());
+}
+
+void HttpConnection::send(HttpResponse response, bool close) {
+    response.keep_alive(!close);
+    auto shared = std::make_shared<HttpResponse>(std::move(response));
+    stream_.expires_after(kHttpIdleTimeout);
+    http::async_write(stream_, *shared, [self = shared_from_this(), shared, close](beast::error_code ec, std::size_t) {
+        if (ec || close || self->server_.stopping()) {
+            boost::system::error_code ignored;
+            self->stream_.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_send, ignored);
+            return self->finish();
+        }
+        self->readRequest();
+    });
+}
+
+void HttpConnection::finish() { done_ = true; }
+
+// ---------------------------------------------------------------------------------------------
+// WsConnection
+
+WsConnection::WsConnection(SocketServer& server, beast::tcp_stream stream, int revision, std::string remoteAddress)
+    : server_(server),
+      ws_(std::move(stream)),
+      pingTimer_(ws_.get_executor()),
+      revision_(revision),
+      remoteAddress_(std::move(remoteAddress)) {}
+
+WsConnection::~WsConnection() {
+    // Counted as open until the last pending operation is done, so shutdown waits for the close.
+    server_.removeConnection(this);
+}
+
+void WsConnection::start(HttpRequest request) {
+    ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+    ws_.set_option(websocket::stream_base::decorator(
+        [](websocket::response_type& response) { response.set(http::field::server, "wordsky-server"); }));
+    ws_.read_message_max(server_.settings().maxFrameBytes);
+    ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) { self->onAccept(ec); });
+}
+
+void WsConnection::onAccept(beast::error_code ec) {
+    if (ec) {
+        logLine(spdlog::level::warn, "session_refused", {{"remote", remoteAddress_}, {"reason", ec.message()}});
+        return closeSession();
+    }
+    open_ = true;
+    sid_ = newSid();
+    std::weak_ptr<WsConnection> weak = weak_from_this();
+    Session& session = server_.game().openSession(remoteAddress_, [weak](const std::string& name, const nlohmann::json& data) {
+        if (auto self = weak.lock()) self->sendPacket(net::makeEvent(name, data));
+    });
+    sessionId_ = session.id();
+    const ServerSettings& s = server_.settings();
+    sendPacket(net::makeOpenPacket({{"sid", sid_},
+                                    {"upgrades", nlohmann::json::array()},
+                                    {"pingInterval", millis(s.pingIntervalSeconds).count()},
+                                    {"pingTimeout", millis(s.pingTimeoutSeconds).count()},
+                                    {"maxPayload", s.maxFrameBytes}}));
+    // A revision 3 server joins the default namespace at once; revision 4 waits for a connect
+    // packet but delivers events on the default namespace without one here.
+    if (revision_ == 3) sendPacket(net::makeConnectPacket());
+    if (revision_ == 4) schedulePing();
+    read();
+}
+
+void WsConnection::read() {
+    ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t bytes) { self->onRead(ec, bytes); });
+}
+
+void WsConnection::onRead(beast::error_code ec, std::size_t) {
+    if (ec) {
+        if (ec == websocket::error::message_too_big) {
+            logLine(spdlog::level::warn, "frame_refused",
+                    {{"session", std::to_string(sessionId_)}, {"reason", "frame larger than the limit"}});
+        }
+        return closeSession();
+    }
+    if (!ws_.got_text()) {
+        logLine(spdlog::level::warn, "frame_refused", {{"session", std::to_string(sessionId_)}, {"reason", "binary frame"}});
+        buffer_.consume(buffer_.size());
+        return read();
+    }
+    std::string text = beast::buffers_to_string(buffer_.data());
+    buffer_.consume(buffer_.size());
+    handleFrame(text);
+    if (!closing_) read();
+}
+
+void WsConnection::handleFrame(const std::string& text) {
+    std::optional<net::Packet> packet = net::decode(text);
+    if (!packet) return;  // the codec has written the line
+    switch (packet->enginePacketType) {
+        case EnginePacketType::Ping:
+            return sendPacket(net::makePongPacket());
+        case EnginePacketType::Pong:
+            if (awaitingPong_) {
+                awaitingPong_ = false;
+                schedulePing();
+            }
+            return;
+        case EnginePacketType::Close:
+            return shutdown();
+        case EnginePacketType::Message:
+            return handleMessage(*packet);
+        case EnginePacketType::Open:
+            logLine(spdlog::level::warn, "frame_refused", {{"session", std::to_string(sessionId_)}, {"reason", "open packet from a client"}});
+            return;
+    }
+}
+
+void WsConnection::handleMessage(const net::Packet& packet) {
+    const std::string session = std::to_string(sessionId_);
+    if (packet.nsp != "/") {
+        logLine(spdlog::level::warn, "frame_refused", {{"session", session}, {"reason", "namespace " + packet.nsp.substr(0, 64)}});
+        return;
+    }
+    switch (packet.socketPacketType) {
+        case SocketPacketType::Connect:
+            if (revision_ == 4) return sendPacket(net::makeConnectPacket(nlohmann::json{{"sid", sid_}}));
+            return sendPacket(net::makeConnectPacket());
+        case SocketPacketType::Disconnect:
+            return shutdown();
+        case SocketPacketType::Event: {
+            auto event = net::eventOf(packet);
+            if (!event) {
+                logLine(spdlog::level::warn, "frame_refused", {{"session", session}, {"reason", "malformed event"}});
+                return;
+            }
+            return server_.game().dispatch(sessionId_, event->name, event->data.value_or(nlohmann::json::object()));
+        }
+        default:
+            logLine(spdlog::level::warn, "frame_refused", {{"session", session}, {"reason", "unexpected packet type"}});
+            return;
+    }
+}
+
+void WsConnection::sendPacket(const net::Packet& packet) {
+    try {
+        sendText(net::encode(packet));
+    } catch (const net::CodecError& e) {
+        logLine(spdlog::level::err, "encode_failed", {{"session", std::to_string(sessionId_)}, {"error", e.what()}});
+    }
+}
+
+void WsConnection::sendText(std::string text) {
+    if (!open_ || closing_) return;
+    if (outbox_.size() >= kMaxOutbox) {
+        logLine(spdlog::level::warn, "session_dropped", {{"session", std::to_string(sessionId_)}, {"reason", "client does not read"}});
+        return shutdown();
+    }
+    outbox_.push_back(std::move(text));
+    if (!writing_) writeNext();
+}
+
+void WsConnection::writeNext() {
+    if (outbox_.empty()) {
+        writing_ = false;
+        if (closing_ && open_) {
+            open_ = false;
+            ws_.async_close(websocket::close_code::normal, [self = shared_from_this()](beast::error_code) {});
+        }
+        return;
+    }
+    writing_ = true;
+    ws_.text(true);
+    ws_.async_write(boost::asio::buffer(outbox_.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+        self->outbox_.pop_front();
+        if (ec) {
+            self->outbox_.clear();
+            self->writing_ = false;
+            return self->closeSession();
+        }
+        self->writeNext();
+    });
+}
+
+void WsConnection::schedulePing() {
+    if (closing_) return;
+    unsigned generation = ++pingGeneration_;
+    pingTimer_.expires_after(awaitingPong_ ? millis(server_.settings().pingTimeoutSeconds)
+                                           : millis(server_.settings().pingIntervalSeconds));
+    pingTimer_.async_wait([self = shared_from_this(), generation](beast::error_code ec) { self->onPingTimer(ec, generation); });
+}
+
+void WsConnection::onPingTimer(beast::error_code ec, unsigned generation) {
+    if (ec || generation != pingGeneration_ || closing_) return;
+    if (awaitingPong_) {
+        logLine(spdlog::level::info, "session_dropped", {{"session", std::to_string(sessionId_)}, {"reason", "no pong in time"}});
+        return shutdown();
+    }
+    awaitingPong_ = true;
+    sendPacket(net::makePingPacket());
+    schedulePing();
+}
+
+void WsConnection::shutdown() {
+    if (closing_) return;
+    if (open_) sendText(net::encode(net::makeClosePacket()));
+    closing_ = true;
+    pingTimer_.cancel();
+    if (!writing_) writeNext();
+    closeSession();
+}
+
+void WsConnection::closeSession() {
+    closing_ = true;
+    pingTimer_.cancel();
+    if (sessionId_ != 0) {
+        server_.game().closeSession(sessionId_);
+        sessionId_ = 0;
+    }
+}
+
+}  // namespace wordsky::server

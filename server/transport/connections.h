@@ -1,0 +1,88 @@
+#pragma once
+
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "net/packet.h"
+#include "server/http/http_routes.h"
+
+namespace wordsky::server {
+
+class SocketServer;
+
+/// One TCP connection before (or instead of) a WebSocket: reads HTTP requests, answers the web
+/// endpoints and hands a Socket.IO upgrade over to a WsConnection.
+class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
+public:
+    HttpConnection(SocketServer& server, boost::asio::ip::tcp::socket socket);
+    ~HttpConnection();
+    void start();
+    /// Ends the connection at once (server shutdown).
+    void shutdown();
+
+private:
+    void readRequest();
+    void onHeader(boost::beast::error_code ec);
+    void onRequest(boost::beast::error_code ec);
+    void upgrade();
+    void send(HttpResponse response, bool close);
+    void finish();
+
+    SocketServer& server_;
+    boost::beast::tcp_stream stream_;
+    boost::beast::flat_buffer buffer_;
+    std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
+    std::string remoteAddress_;
+    bool remoteLoopback_ = false;
+    bool done_ = false;
+};
+
+/// One Socket.IO session over a WebSocket (Engine.IO revision 3 or 4). It sends the open
+/// packet, answers client pings, pings a revision 4 client itself and drops it when it stops
+/// answering, and hands each event to the game.
+class WsConnection : public std::enable_shared_from_this<WsConnection> {
+public:
+    WsConnection(SocketServer& server, boost::beast::tcp_stream stream, int revision,
+                 std::string remoteAddress);
+    ~WsConnection();
+    /// Completes the upgrade for `request` and starts the session.
+    void start(HttpRequest request);
+    /// Sends an Engine.IO close packet and closes the WebSocket.
+    void shutdown();
+
+private:
+    void onAccept(boost::beast::error_code ec);
+    void read();
+    void onRead(boost::beast::error_code ec, std::size_t bytes);
+    void handleFrame(const std::string& text);
+    void handleMessage(const net::Packet& packet);
+    void sendPacket(const net::Packet& packet);
+    void sendText(std::string text);
+    void writeNext();
+    void schedulePing();
+    void onPingTimer(boost::beast::error_code ec, unsigned generation);
+    void closeSession();
+
+    SocketServer& server_;
+    boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
+    boost::beast::flat_buffer buffer_;
+    boost::asio::steady_timer pingTimer_;
+    int revision_;
+    std::string remoteAddress_;
+    std::string sid_;
+    std::uint64_t sessionId_ = 0;
+    std::deque<std::string> outbox_;
+    bool writing_ = false;
+    bool awaitingPong_ = false;
+    unsigned pingGeneration_ = 0;
+    bool open_ = false;
+    bool closing_ = false;
+};
+
+}  // namespace wordsky::server

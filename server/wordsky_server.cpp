@@ -1,0 +1,56 @@
+#include "server/wordsky_server.h"
+
+#include <boost/asio/post.hpp>
+
+#include "server/log.h"
+
+namespace wordsky::server {
+
+WordskyServer::WordskyServer(ServerSettings settings, WordCatalog words)
+    : io_(std::make_unique<boost::asio::io_context>()),
+      settings_(std::move(settings)),
+      drainTimer_(std::make_unique<boost::asio::steady_timer>(*io_)) {
+    applyDefaultPaths(settings_);
+    game_ = std::make_unique<GameServer>(settings_, std::move(words), *io_);
+    routes_ = std::make_unique<HttpRoutes>(settings_, game_->words(), [this] { return socket_->port(); });
+    socket_ = std::make_unique<SocketServer>(*io_, *game_, *routes_, settings_);
+}
+
+WordskyServer::~WordskyServer() {
+    // Connections hold references into the game; end them before it goes.
+    io_->stop();
+    drainTimer_.reset();
+    socket_->closeAcceptor();
+    io_.reset();
+    socket_.reset();
+    routes_.reset();
+    game_.reset();
+}
+
+void WordskyServer::start() { socket_->start(); }
+
+void WordskyServer::run() {
+    auto guard = boost::asio::make_work_guard(*io_);
+    // The guard keeps the thread alive between connections; stop() ends it.
+    io_->run();
+}
+
+void WordskyServer::stop(double graceSeconds) {
+    boost::asio::post(*io_, [this, graceSeconds] {
+        socket_->stop();
+        auto grace = std::chrono::milliseconds(static_cast<long long>(graceSeconds * 1000));
+        drainThenStop(std::chrono::steady_clock::now() + grace);
+    });
+}
+
+void WordskyServer::drainThenStop(std::chrono::steady_clock::time_point deadline) {
+    if (socket_->idle() || std::chrono::steady_clock::now() >= deadline) {
+        logLine(spdlog::level::info, "stopped", {{"sessions_left", std::to_string(game_->sessionCount())}});
+        io_->stop();
+        return;
+    }
+    drainTimer_->expires_after(std::chrono::milliseconds(10));
+    drainTimer_->async_wait([this, deadline](boost::system::error_code) { drainThenStop(deadline); });
+}
+
+}  // namespace wordsky::server
