@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "engine/controller.h"
+#include "engine/ui/controls.h"
+#include "engine/ui/scroll_view.h"
+#include "engine/ui/ui_layout.h"
+#include "engine/world.h"
+#include "harness/scene_harness.h"
+
+namespace wordsky {
+namespace {
+
+using harness::HarnessOptions;
+using harness::SceneHarness;
+using harness::TempDir;
+
+struct Screen : Controller {
+    std::vector<std::string>* calls = nullptr;
+    std::string typeName() const override { return "Screen"; }
+    void registerOperations(OperationTable& t) override {
+        t.add("playButton", [this] { calls->push_back("play"); });
+        t.add("sendEmoji", [this](const std::string& arg) { calls->push_back("emoji " + arg); });
+    }
+};
+
+struct UiTest : ::testing::Test {
+    TempDir dir;
+    std::vector<std::string> calls;
+    std::unique_ptr<SceneHarness> h;
+    void SetUp() override {
+        dir.write("Scenes/Menu.xml", R"(<scene>
+  <node name="Canvas"><Canvas/>
+    <node name="Play" size="400,200"><Image/><Button onClick="playButton"/><node name="Label"><Text text="PLAY"/></node></node>
+    <node name="Emoji" pos="0,-400" size="200,200"><Image/><Button onClick="sendEmoji:3"/></node>
+    <node name="List" pos="0,500" size="600,400"><Image/><ScrollView/>
+      <node name="Content" anchorMin="0,1" anchorMax="1,1" pivot="0.5,1" size="0,1200">
+        <node name="Row" anchorMin="0,1" anchorMax="1,1" pivot="0.5,1" size="0,200"><Image/><Button onClick="sendEmoji:row"/></node>
+      </node>
+    </node>
+  </node>
+  <node name="FrontCanvas"><Canvas sortOrder="5"/>
+    <node name="Blocker" active="false"><Image/></node>
+  </node>
+</scene>)");
+        HarnessOptions o;
+        o.realResources = false;
+        o.extraRoots = {dir.path()};
+        o.setup = [this](World& w) {
+            w.scenes().add("Menu", "Scenes/Menu", [this] {
+                auto s = std::make_unique<Screen>();
+                s->calls = &calls;
+                return s;
+            });
+        };
+        h = std::make_unique<SceneHarness>(o);
+        h->loadScene("Menu");
+    }
+};
+
+TEST_F(UiTest, TapsReachTheBoundOperationByPathTextAndOperation) {
+    h->tap("Canvas/Play");
+    h->tapText("PLAY");
+    h->press("sendEmoji:3");
+    EXPECT_EQ(calls, (std::vector<std::string>{"play", "play", "emoji 3"}));
+    EXPECT_NE(h->actions().press("sendEmoji:9"), "");
+    EXPECT_NE(h->actions().tapText("PAUSE"), "");
+}
+
+TEST_F(UiTest, AnElementOnAHigherCanvasBlocksTheOneBelow) {
+    h->world().findByName("Blocker")->setActive(true);
+    const std::string error = h->actions().tap("Canvas/Play");
+    EXPECT_NE(error.find("covered by \"FrontCanvas/Blocker\""), std::string::npos) << error;
+    h->actions().tapScreen(ui::screenRect(*h->world().findByName("Play")).center());
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(UiTest, ReleasingElsewhereOrDraggingCancelsTheClick) {
+    const Vec2 play = ui::screenRect(*h->world().findByName("Play")).center();
+    h->drag(play, {play.x, play.y - 600}, 6);
+    EXPECT_TRUE(calls.empty());
+    auto& button = *h->world().findByName("Play")->getComponent<Button>();
+    button.setInteractable(false);
+    h->tap("Canvas/Play");
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(UiTest, ADragOnAListRowScrollsTheListInsteadOfPressingTheRow) {
+    Node* content = h->world().findByName("Content");
+    const float before = content->rect.anchoredPosition.y;
+    const Vec2 row = ui::screenRect(*h->world().findByName("Row")).center();
+    h->drag(row, {row.x, row.y + 300}, 10);
+    EXPECT_NEAR(content->rect.anchoredPosition.y - before, 300.0f - 0.0f, 30.0f) << "moves by the drag minus the threshold at most";
+    EXPECT_TRUE(calls.empty());
+    h->drag(row, {row.x, row.y + 5000}, 10);
+    EXPECT_FLOAT_EQ(content->rect.anchoredPosition.y - before, 800.0f) << "stops at the end of the content";
+}
+
+}  // namespace
+}  // namespace wordsky
