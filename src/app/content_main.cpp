@@ -106,7 +106,7 @@ int runWords(const WordsOptions& options) {
         std::cout << "wrote " << file.string() << "\n";
     }
     std::cout << plan.words.size() << " words in " << plan.categories.size() << " categories ("
-              << plan.notes.size() << " emoji left out; --verbose lists them)\n";
+              << plan.notes.size() << " candidate emoji left out; --verbose lists them)\n";
     return stale ? 1 : 0;
 }
 
