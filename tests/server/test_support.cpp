@@ -1,0 +1,268 @@
+#include "test_support.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <spdlog/spdlog.h>
+
+#include "net/packet.h"
+
+namespace wordsky::server::testing {
+
+using nlohmann::json;
+
+WordCatalog testCatalog() {
+    WordCatalog c;
+    const char* names[] = {"ALL WORDS", "ANIMALS", "FOOD", "A1 LEVEL", "A2 LEVEL", "BONUS"};
+    for (int i = 0; i < 6; ++i) c.addCategory({i, names[i]});
+    const int episodeCategory[] = {0, 1, 1, 1, 2, 2, 3, 3, 4, 5};
+    for (int e = 0; e < 10; ++e) c.addEpisode({e, episodeCategory[e]});
+    for (int w = 0; w < 12; ++w) {
+        WordCatalog::Word word;
+        word.id = w;
+        word.categoryId = 1 + w % 5;
+        for (int l = 0; l < kLanguageCount; ++l) word.names[static_cast<std::size_t>(l)] = "w" + std::to_string(w) + "_" + std::to_string(l);
+        word.names[0] = "word" + std::to_string(w);
+        word.names[1] = "kelime" + std::to_string(w);
+        c.addWord(std::move(word));
+    }
+    return c;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+class LogCapture::Sink : public spdlog::sinks::base_sink<std::mutex> {
+public:
+    std::vector<std::string> lines() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return lines_;
+    }
+
+protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override {
+        lines_.emplace_back(msg.payload.data(), msg.payload.size());
+    }
+    void flush_() override {}
+
+private:
+    std::vector<std::string> lines_;
+};
+
+LogCapture::LogCapture() : sink_(std::make_shared<Sink>()) { spdlog::default_logger()->sinks().push_back(sink_); }
+
+LogCapture::~LogCapture() {
+    auto& sinks = spdlog::default_logger()->sinks();
+    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
+}
+
+std::vector<std::string> LogCapture::linesWith(const std::string& needle) const {
+    std::vector<std::string> out;
+    for (auto& line : sink_->lines()) {
+        if (line.find(needle) != std::string::npos) out.push_back(line);
+    }
+    return out;
+}
+
+std::size_t LogCapture::lineCount() const { return sink_->lines().size(); }
+
+std::vector<std::string> LogCapture::linesSince(std::size_t mark) const {
+    auto lines = sink_->lines();
+    return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(std::min(mark, lines.size())), lines.end());
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ServerFixture::ServerFixture(std::filesystem::path folder, ServerSettings base)
+    : folder_(std::move(folder)), settings_(std::move(base)) {
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_ / "content");
+    settings_.port = 0;
+    settings_.bindAddress = "127.0.0.1";
+    settings_.databasePath = folder_ / "server.sqlite";
+    settings_.contentDir = folder_ / "content";
+    settings_.resourcesDir = folder_ / "resources";
+}
+
+ServerFixture::~ServerFixture() {
+    stop();
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+}
+
+void ServerFixture::start() {
+    server_ = std::make_unique<WordskyServer>(settings_, testCatalog());
+    server_->start();
+    port_ = server_->port();
+    thread_ = std::thread([this] { server_->run(); });
+}
+
+void ServerFixture::stop() {
+    if (!server_) return;
+    server_->stop();
+    thread_.join();
+    server_.reset();
+}
+
+void ServerFixture::restart() {
+    stop();
+    start();
+}
+
+std::string ServerFixture::sessionUrl(int revision) const {
+    return "ws://127.0.0.1:" + std::to_string(port_) + "/socket.io/?EIO=" + std::to_string(revision) +
+           "&transport=websocket";
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TestClient::TestClient(const std::string& url, bool answerPings) : answerPings_(answerPings) {
+    net::TransportHandlers handlers;
+    handlers.onMessage = [this](const std::string& text) { onMessage(text); };
+    handlers.onClose = [this](const net::CloseInfo&) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        closed_ = true;
+        changed_.notify_all();
+    };
+    transport_.setHandlers(std::move(handlers));
+    transport_.connect(url);
+}
+
+TestClient::~TestClient() { transport_.close(); }
+
+void TestClient::onMessage(const std::string& text) {
+    auto packet = net::decode(text);
+    if (packet && packet->enginePacketType == net::EnginePacketType::Ping && answerPings_) {
+        transport_.send(net::encode(net::makePongPacket()));
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    frames_.push_back(text);
+    if (packet) {
+        if (auto event = net::eventOf(*packet)) events_.push_back(std::move(*event));
+    }
+    changed_.notify_all();
+}
+
+void TestClient::emit(const std::string& name, const json& data) {
+    transport_.send(net::encode(net::makeEvent(name, data)));
+}
+
+void TestClient::sendRaw(const std::string& frame) { transport_.send(frame); }
+
+std::optional<json> TestClient::waitFor(const std::string& name, std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    std::optional<json> found;
+    changed_.wait_for(lock, timeout, [&] {
+        for (auto it = events_.begin(); it != events_.end(); ++it) {
+            if (it->name == name) {
+                found = it->data.value_or(json::object());
+                events_.erase(it);
+                return true;
+            }
+        }
+        return false;
+    });
+    return found;
+}
+
+std::string TestClient::sync() {
+    emit("checkConnection");
+    auto answer = waitFor("checkConnectionResponse");
+    return answer ? (*answer)["response"].get<std::string>() : std::string();
+}
+
+bool TestClient::hasQueued(const std::string& name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& e : events_) {
+        if (e.name == name) return true;
+    }
+    return false;
+}
+
+std::optional<std::string> TestClient::waitForFrame(const std::string& prefix, std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    std::optional<std::string> found;
+    changed_.wait_for(lock, timeout, [&] {
+        for (const auto& f : frames_) {
+            if (f.rfind(prefix, 0) == 0) {
+                found = f;
+                return true;
+            }
+        }
+        return false;
+    });
+    return found;
+}
+
+bool TestClient::waitClosed(std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return closed_; });
+}
+
+json loginPayload(const std::string& deviceId, const std::string& version, const std::string& target,
+                  const std::string& accountId) {
+    return {{"deviceID", deviceId},   {"applicationVersion", version},
+            {"id", accountId},        {"google_or_apple", "GOOGLE"},
+            {"username", accountId.empty() ? "" : "Player " + accountId},
+            {"underage", accountId.empty() ? "" : "False"},
+            {"nativeLanguage", "0"},  {"targetLanguage", target},
+            {"country_code", "None"}, {"state", "None"},
+            {"ip", "None"}};
+}
+
+json TestClient::loginGuest(const std::string& deviceId, const std::string& version, const std::string& target) {
+    emit("login", loginPayload(deviceId, version, target));
+    return waitFor("loginResponse").value_or(json::object());
+}
+
+std::string TestClient::registerGuest(const std::string& deviceId, const std::string& nickname) {
+    json reply = loginGuest(deviceId);
+    emit("newUserPopup", {{"username", nickname}, {"gender", "1"}});
+    emit("changeTargetLanguage", {{"targetLanguage", "1"}});
+    sync();
+    return reply.value("userID", "");
+}
+
+// ---------------------------------------------------------------------------------------------
+
+HttpResult httpRequest(std::uint16_t port, const std::string& method, const std::string& target,
+                       const std::string& body, const std::string& contentType) {
+    namespace beast = boost::beast;
+    namespace http = beast::http;
+    boost::asio::io_context io;
+    beast::tcp_stream stream(io);
+    stream.connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port));
+    http::request<http::string_body> request{http::string_to_verb(method), target, 11};
+    request.set(http::field::host, "127.0.0.1");
+    request.set(http::field::content_type, contentType);
+    request.body() = body;
+    request.prepare_payload();
+    beast::error_code ec;
+    http::write(stream, request, ec);
+    HttpResult result;
+    beast::flat_buffer buffer;
+    http::response_parser<http::string_body> parser;
+    parser.body_limit(64 * 1024 * 1024);
+    http::read(stream, buffer, parser, ec);
+    if (ec && !parser.is_header_done()) return result;
+    result.status = static_cast<int>(parser.get().result_int());
+    result.body = parser.get().body();
+    result.contentType = std::string(parser.get()[http::field::content_type]);
+    return result;
+}
+
+int rawHttpStatus(std::uint16_t port, const std::string& rawRequest) {
+    namespace beast = boost::beast;
+    namespace http = beast::http;
+    boost::asio::io_context io;
+    beast::tcp_stream stream(io);
+    stream.connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port));
+    beast::error_code ec;
+    boost::asio::write(stream, boost::asio::buffer(rawRequest), ec);
+    beast::flat_buffer buffer;
+    http::response<http::string_body> response;
+    http::read(stream, buffer, response, ec);
+    return ec && response.result_int() == 200 ? 0 : static_cast<int>(response.result_int());
+}
+
+}  // namespace wordsky::server::testing

@@ -1,0 +1,138 @@
+#pragma once
+
+#include <spdlog/sinks/base_sink.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/beast_websocket_transport.h"
+#include "net/socket_io_event.h"
+#include "server/settings.h"
+#include "server/word_catalog.h"
+#include "server/wordsky_server.h"
+
+namespace wordsky::server::testing {
+
+/// A small word database: category 0 "ALL WORDS" (episode 0), 1 "ANIMALS" (episodes 1-3),
+/// 2 "FOOD" (4-5), 3 "A1 LEVEL" (6-7), 4 "A2 LEVEL" (8), 5 "BONUS" (9); words 0-11, word i
+/// named "word<i>" in English and "kelime<i>" in Turkish.
+WordCatalog testCatalog();
+
+/// Collects the lines written to the default logger while it is installed.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    /// Lines so far that contain `needle`.
+    std::vector<std::string> linesWith(const std::string& needle) const;
+    std::size_t lineCount() const;
+    std::vector<std::string> linesSince(std::size_t mark) const;
+
+private:
+    class Sink;
+    std::shared_ptr<Sink> sink_;
+};
+
+/// A reference server on a loopback port chosen by the OS, with its own temporary database
+/// and content folder, running its event thread in the background.
+class ServerFixture {
+public:
+    explicit ServerFixture(std::filesystem::path folder, ServerSettings base = {});
+    ~ServerFixture();
+
+    void start();
+    /// Stops the server the way SIGTERM does and waits for it.
+    void stop();
+    /// stop() then start() on the same database.
+    void restart();
+
+    std::uint16_t port() const { return port_; }
+    std::string sessionUrl(int revision = 4) const;
+    ServerSettings& settings() { return settings_; }
+    const std::filesystem::path& folder() const { return folder_; }
+
+private:
+    std::filesystem::path folder_;
+    ServerSettings settings_;
+    std::unique_ptr<WordskyServer> server_;
+    std::thread thread_;
+    std::uint16_t port_ = 0;
+};
+
+/// The client side of a session for tests: the client's WebSocket transport and packet codec,
+/// answering server pings like the game does, and a queue of received events.
+class TestClient {
+public:
+    explicit TestClient(const std::string& url, bool answerPings = true);
+    ~TestClient();
+
+    bool connected() const { return transport_.isOpen(); }
+
+    void emit(const std::string& name, const nlohmann::json& data = nlohmann::json::object());
+    void sendRaw(const std::string& frame);
+
+    /// Waits for the next event named `name` (earlier ones of other names stay queued) and
+    /// returns its data object; nullopt when none arrives in `timeout`.
+    std::optional<nlohmann::json> waitFor(const std::string& name,
+                                          std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+    /// Asks "checkConnection" and waits for its answer: every event emitted before has been
+    /// handled when this returns. Returns the answer ("true"/"false"), empty on time-out.
+    std::string sync();
+
+    /// True when an event named `name` is queued (received and not yet taken).
+    bool hasQueued(const std::string& name);
+
+    /// Waits for the first raw frame that starts with `prefix`.
+    std::optional<std::string> waitForFrame(const std::string& prefix,
+                                            std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+    /// Waits until the server has closed the connection.
+    bool waitClosed(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+    /// Guest login with the given device id; returns the loginResponse data.
+    nlohmann::json loginGuest(const std::string& deviceId, const std::string& version = "1.0.0",
+                              const std::string& target = "1");
+
+    /// A complete player: guest login, nickname, target language. Returns the user id.
+    std::string registerGuest(const std::string& deviceId, const std::string& nickname);
+
+private:
+    void onMessage(const std::string& text);
+
+    net::BeastWebSocketTransport transport_;
+    bool answerPings_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<net::SocketIOEvent> events_;
+    std::vector<std::string> frames_;
+    bool closed_ = false;
+};
+
+/// A plain HTTP exchange with the server; returns status and body.
+struct HttpResult {
+    int status = 0;
+    std::string body;
+    std::string contentType;
+};
+HttpResult httpRequest(std::uint16_t port, const std::string& method, const std::string& target,
+                       const std::string& body = "", const std::string& contentType = "application/json; charset=UTF-8");
+
+/// Sends `rawRequest` as it stands (headers only, for example) and returns the status of the
+/// answer, 0 when none came.
+int rawHttpStatus(std::uint16_t port, const std::string& rawRequest);
+
+/// The login payload of the game for a guest.
+nlohmann::json loginPayload(const std::string& deviceId, const std::string& version,
+                            const std::string& target, const std::string& accountId = "");
+
+}  // namespace wordsky::server::testing
