@@ -11,7 +11,8 @@
 namespace {
 
 std::string readResource(const std::string& name) {
-    std::ifstream in(std::string(WORDSKY_RESOURCES_DIR) + "/Words/" + name + ".xml", std::ios::binary);
+    std::ifstream in(std::string(WORDSKY_RESOURCES_DIR) + "/Words/" + name + ".xml",
+                     std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
@@ -34,10 +35,14 @@ void BM_LoadWordFiles(benchmark::State& state) {
         database.LoadXML2(episodeWordsText(), "Words/words2");
         benchmark::DoNotOptimize(database.words().data());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(wordsText().size() + episodeWordsText().size()));
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations()) *
+        static_cast<std::int64_t>(wordsText().size() + episodeWordsText().size()));
 }
-BENCHMARK(BM_LoadWordFiles)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LoadWordFiles)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // The last word is the slowest case of the linear scan.
 void BM_GetWordById(benchmark::State& state) {

@@ -5,7 +5,6 @@
 //   wordsky-content --tree              print the category tree of the word files
 
 #include <CLI/CLI.hpp>
-
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -51,8 +50,9 @@ bool reportMissingWordSources(const WordsOptions& options) {
     bool missing = false;
     for (const auto& [file, package] : needed) {
         if (fs::exists(file)) continue;
-        std::cerr << "wordsky-content: " << file.string() << " is missing: install the Debian package "
-                  << package << " (tools/setup installs it)\n";
+        std::cerr << "wordsky-content: " << file.string()
+                  << " is missing: install the Debian package " << package
+                  << " (tools/setup installs it)\n";
         missing = true;
     }
     return missing;
@@ -78,7 +78,8 @@ int runWords(const WordsOptions& options) {
     ContentSources sources;
     sources.emoji = readEmojiTest(options.emojiTest);
     for (int column = 0; column < kWordColumnCount; ++column) {
-        sources.names[column] = readCldrShortNames(options.cldr / (std::string(kColumnLocales[column]) + ".xml"));
+        sources.names[column] =
+            readCldrShortNames(options.cldr / (std::string(kColumnLocales[column]) + ".xml"));
     }
     sources.hasPicture = [&font](char32_t c) { return font.png(c).has_value(); };
     const ContentPlan plan = planContent(sources, rules);
@@ -88,7 +89,8 @@ int runWords(const WordsOptions& options) {
 
     std::string emojiTable =
         "# The emoji each word's picture is made from. Written by `wordsky-content words`.\n";
-    for (const auto& word : plan.words) emojiTable += word.names[0] + "\t" + hexOf(word.emoji) + "\n";
+    for (const auto& word : plan.words)
+        emojiTable += word.names[0] + "\t" + hexOf(word.emoji) + "\n";
     const std::vector<std::pair<fs::path, std::string>> outputs = {
         {options.out / "words.xml", wordsXml(plan)},
         {options.out / "words2.xml", episodeWordsXml(plan)},
@@ -97,7 +99,8 @@ int runWords(const WordsOptions& options) {
     for (const auto& [file, text] : outputs) {
         if (readText(file) == text) continue;
         if (options.check) {
-            std::cerr << "wordsky-content: " << file.string() << " is not what the generator makes\n";
+            std::cerr << "wordsky-content: " << file.string()
+                      << " is not what the generator makes\n";
             stale = true;
             continue;
         }
@@ -150,7 +153,8 @@ int main(int argc, char** argv) {
     app.add_option("--resources", treeRoot, "resource folder holding Words/ (for --tree)");
 
     WordsOptions words;
-    CLI::App* wordsCommand = app.add_subcommand("words", "choose the vocabulary and write the word files");
+    CLI::App* wordsCommand =
+        app.add_subcommand("words", "choose the vocabulary and write the word files");
     wordsCommand->add_option("--cldr", words.cldr, "CLDR annotations folder");
     wordsCommand->add_option("--emoji-test", words.emojiTest, "Unicode emoji-test.txt");
     wordsCommand->add_option("--font", words.font, "colour emoji font");
@@ -166,7 +170,8 @@ int main(int argc, char** argv) {
     media.iconTable = kSourceRoot / "tools/icons.tsv";
     media.wordEmojiTable = kSourceRoot / "tools/words/word-emoji.tsv";
     media.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    CLI::App* mediaCommand = app.add_subcommand("media", "make word pictures, pronunciations and icons");
+    CLI::App* mediaCommand =
+        app.add_subcommand("media", "make word pictures, pronunciations and icons");
     mediaCommand->add_option("--resources", media.resourcesRoot, "resource folder holding Words/");
     mediaCommand->add_option("--out", media.outputRoot, "generated resource folder");
     mediaCommand->add_option("--cache", media.cacheFolder, "media cache kept across builds");

@@ -144,8 +144,10 @@ std::vector<Candidate> chooseWords(const ContentSources& sources, const ContentR
         for (int column = 0; column < kWordColumnCount && complete; ++column) {
             const auto name = sources.names[column].find(key);
             complete = name != sources.names[column].end();
-            if (complete) candidate.word.names[column] = name->second;
-            else notes.push_back(cldrName + ": no name in " + kColumnLocales[column]);
+            if (complete)
+                candidate.word.names[column] = name->second;
+            else
+                notes.push_back(cldrName + ": no name in " + kColumnLocales[column]);
         }
         if (!complete) continue;
         candidate.word.names[0] = fileSafeEnglish(cldrName);
@@ -154,7 +156,8 @@ std::vector<Candidate> chooseWords(const ContentSources& sources, const ContentR
             continue;
         }
         if (!englishTaken.insert(asciiLower(candidate.word.names[0])).second) {
-            notes.push_back(cldrName + ": English text \"" + candidate.word.names[0] + "\" is taken");
+            notes.push_back(cldrName + ": English text \"" + candidate.word.names[0] +
+                            "\" is taken");
             continue;
         }
         if (!sources.hasPicture(candidate.word.emoji)) {
@@ -257,11 +260,13 @@ ContentPlan planContent(const ContentSources& sources, const ContentRules& rules
     std::vector<int> byDifficulty(plan.words.size());
     for (std::size_t i = 0; i < byDifficulty.size(); ++i) byDifficulty[i] = static_cast<int>(i);
     std::stable_sort(byDifficulty.begin(), byDifficulty.end(), [&](int a, int b) {
-        return easier(plan.words[static_cast<std::size_t>(a)], plan.words[static_cast<std::size_t>(b)]);
+        return easier(plan.words[static_cast<std::size_t>(a)],
+                      plan.words[static_cast<std::size_t>(b)]);
     });
 
-    const auto levelCount = std::count_if(rules.categories.begin(), rules.categories.end(),
-                                          [](const auto& r) { return r.kind == CategoryKind::Level; });
+    const auto levelCount =
+        std::count_if(rules.categories.begin(), rules.categories.end(),
+                      [](const auto& r) { return r.kind == CategoryKind::Level; });
     int levelIndex = 0;
     std::vector<int> themes;
     for (const auto& rule : rules.categories) {

@@ -63,8 +63,8 @@ inline constexpr int kMaxEpisodeWords = 12;
 ContentPlan planContent(const ContentSources& sources, const ContentRules& rules);
 
 /// The file-safe form of a CLDR English name, or "" when it has none: a possessive owner is
-/// dropped ("woman’s hat" -> "hat"), Latin accents are folded ("piñata" -> "pinata"), and the result
-/// must consist of ASCII letters and digits with single inner spaces or hyphens.
+/// dropped ("woman’s hat" -> "hat"), Latin accents are folded ("piñata" -> "pinata"), and the
+/// result must consist of ASCII letters and digits with single inner spaces or hyphens.
 std::string fileSafeEnglish(const std::string& name);
 
 /// True when two words would be confused in one round: some language gives both the same name.

@@ -76,9 +76,8 @@ ContentRules readContentRules(const std::filesystem::path& folder) {
         }
         rules.categories.push_back(std::move(rule));
     });
-    readRows(folder / "word-themes.tsv", 2, [&](const auto& fields) {
-        rules.wordThemes[fields[0]] = std::stoi(fields[1]);
-    });
+    readRows(folder / "word-themes.tsv", 2,
+             [&](const auto& fields) { rules.wordThemes[fields[0]] = std::stoi(fields[1]); });
     readRows(folder / "exclude.tsv", 2, [&](const auto& fields) {
         const std::string& rule = fields[0];
         if (rule == "max-words") {
@@ -93,9 +92,8 @@ ContentRules readContentRules(const std::filesystem::path& folder) {
             throw std::runtime_error("unknown exclusion rule \"" + rule + "\"");
         }
     });
-    readRows(folder / "difficulty.tsv", 2, [&](const auto& fields) {
-        rules.tiers[fields[0]] = std::stoi(fields[1]);
-    });
+    readRows(folder / "difficulty.tsv", 2,
+             [&](const auto& fields) { rules.tiers[fields[0]] = std::stoi(fields[1]); });
     return rules;
 }
 

@@ -18,7 +18,9 @@ int lineOf(std::string_view text, std::ptrdiff_t offset) {
     return 1 + static_cast<int>(std::count(text.begin(), end, '\n'));
 }
 
-std::string columnName(int column) { return "L_" + std::to_string(column); }
+std::string columnName(int column) {
+    return "L_" + std::to_string(column);
+}
 
 // Every element named "words", anywhere, in document order: each one is a list.
 void collectLists(const pugi::xml_node& node, std::vector<pugi::xml_node>& lists) {
@@ -44,7 +46,8 @@ pugi::xml_document parseDocument(std::string_view text,
     const pugi::xml_parse_result result =
         document.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!result) {
-        report(lineOf(text, result.offset), std::string("XML syntax error: ") + result.description());
+        report(lineOf(text, result.offset),
+               std::string("XML syntax error: ") + result.description());
     }
     return document;
 }
@@ -98,7 +101,8 @@ void WordDatabase::LoadXML(std::string_view text, std::string_view file) {
         ColumnTexts texts;
         for (int column = 0; column < kWordColumnCount; ++column) {
             const pugi::xml_attribute attribute = node.attribute(columnName(column).c_str());
-            if (!attribute) reportAt(lineOfNode(node), std::string(what) + " has no " + columnName(column));
+            if (!attribute)
+                reportAt(lineOfNode(node), std::string(what) + " has no " + columnName(column));
             texts[column] = attribute.value();
         }
         return texts;
@@ -118,19 +122,24 @@ void WordDatabase::LoadXML(std::string_view text, std::string_view file) {
     collectLists(document, lists);
     for (const pugi::xml_node& list : lists) {
         for (const pugi::xml_node& categoryNode : elementChildren(list)) {
-            const auto categoryNumber = readNumber(categoryNode, "category", categoryNode.attribute("id").value());
+            const auto categoryNumber =
+                readNumber(categoryNode, "category", categoryNode.attribute("id").value());
             if (!categoryNumber) continue;
             const std::int32_t categoryId = *categoryNumber - 1;
             categorys_.emplace_back(categoryId, readAttributes(categoryNode, "category"));
             for (const pugi::xml_node& episodeNode : elementChildren(categoryNode)) {
-                const auto episodeNumber = readNumber(episodeNode, "episode", episodeNode.attribute("id").value());
+                const auto episodeNumber =
+                    readNumber(episodeNode, "episode", episodeNode.attribute("id").value());
                 if (!episodeNumber) continue;
                 const std::int32_t episodeId = *episodeNumber - 1;
-                episodes_.emplace_back(episodeId, categoryId, readAttributes(episodeNode, "episode"));
+                episodes_.emplace_back(episodeId, categoryId,
+                                       readAttributes(episodeNode, "episode"));
                 for (const pugi::xml_node& wordNode : elementChildren(episodeNode)) {
-                    const auto wordNumber = readNumber(wordNode, "word", wordNode.child("ID").text().get());
+                    const auto wordNumber =
+                        readNumber(wordNode, "word", wordNode.child("ID").text().get());
                     if (!wordNumber) continue;
-                    words_.emplace_back(*wordNumber - 1, categoryId, episodeId, readElements(wordNode));
+                    words_.emplace_back(*wordNumber - 1, categoryId, episodeId,
+                                        readElements(wordNode));
                 }
             }
         }
@@ -187,7 +196,9 @@ const Record& firstWithId(const std::vector<Record>& list, std::int32_t id) {
 
 }  // namespace
 
-const Word& WordDatabase::getWord(std::int32_t wordID) const { return firstWithId(words_, wordID); }
+const Word& WordDatabase::getWord(std::int32_t wordID) const {
+    return firstWithId(words_, wordID);
+}
 
 const Category& WordDatabase::getCategory(std::int32_t categoryID) const {
     return firstWithId(categorys_, categoryID);

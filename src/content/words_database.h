@@ -33,7 +33,7 @@ using PictureExists = std::function<bool(const std::string& path)>;
 /// gives a shared empty record (id -1) or an empty word list. Not thread-safe while loading;
 /// safe to read from any thread once loaded.
 class WordDatabase {
-public:
+  public:
     /// Resource paths of the two word files.
     static constexpr std::string_view kWordsResource = "Words/words";
     static constexpr std::string_view kEpisodeWordsResource = "Words/words2";
@@ -77,7 +77,7 @@ public:
     std::vector<std::string> gorselTest(const PictureExists& pictureExists,
                                         spdlog::logger& log) const;
 
-private:
+  private:
     void report(std::string_view file, int line, std::string reason);
 
     std::vector<Category> categorys_;

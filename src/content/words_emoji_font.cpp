@@ -14,13 +14,20 @@ std::uint32_t readU(const std::string& bytes, std::size_t offset, int size) {
     }
     std::uint32_t value = 0;
     for (int i = 0; i < size; ++i) {
-        value = (value << 8) | static_cast<unsigned char>(bytes[offset + static_cast<std::size_t>(i)]);
+        value =
+            (value << 8) | static_cast<unsigned char>(bytes[offset + static_cast<std::size_t>(i)]);
     }
     return value;
 }
-std::uint32_t u32(const std::string& b, std::size_t o) { return readU(b, o, 4); }
-std::uint32_t u16(const std::string& b, std::size_t o) { return readU(b, o, 2); }
-std::uint32_t u8(const std::string& b, std::size_t o) { return readU(b, o, 1); }
+std::uint32_t u32(const std::string& b, std::size_t o) {
+    return readU(b, o, 4);
+}
+std::uint32_t u16(const std::string& b, std::size_t o) {
+    return readU(b, o, 2);
+}
+std::uint32_t u8(const std::string& b, std::size_t o) {
+    return readU(b, o, 1);
+}
 
 std::optional<std::size_t> findTable(const std::string& bytes, std::string_view tag) {
     const std::uint32_t tables = u16(bytes, 4);
@@ -122,7 +129,8 @@ std::optional<std::string> EmojiFont::bitmapOf(std::uint32_t glyph) const {
                                      std::to_string(imageFormat));
         }
         const std::uint32_t length = u32(bytes_, png);
-        if (png + 4 + length > bytes_.size()) throw std::runtime_error("emoji font: bitmap outside the file");
+        if (png + 4 + length > bytes_.size())
+            throw std::runtime_error("emoji font: bitmap outside the file");
         return bytes_.substr(png + 4, length);
     }
     return std::nullopt;

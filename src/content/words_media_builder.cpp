@@ -30,7 +30,7 @@ constexpr const char* kSoundRecipe = "sound-v1 trim=-40dB/0.03s rms=-20dB peak=-
 constexpr const char* kManifestName = ".wordsky-media";
 
 // espeak-ng voice of each language column.
-constexpr const char* kVoices[kWordColumnCount] = {"en-us", "tr", "de", "ru",    "es", "it",
+constexpr const char* kVoices[kWordColumnCount] = {"en-us", "tr",    "de", "ru", "es", "it",
                                                    "az",    "fr-fr", "nl", "ar", "uk"};
 
 std::uint64_t fnv1a(std::string_view bytes, std::uint64_t hash = 0xcbf29ce484222325ULL) {
@@ -44,7 +44,8 @@ std::uint64_t fnv1a(std::string_view bytes, std::uint64_t hash = 0xcbf29ce484222
 std::string hex(std::uint64_t value) {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string out(16, '0');
-    for (int i = 15; i >= 0; --i, value >>= 4) out[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
+    for (int i = 15; i >= 0; --i, value >>= 4)
+        out[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
     return out;
 }
 
@@ -59,7 +60,9 @@ struct MediaJob {
     std::function<std::string()> make;  // the file's bytes; throws on failure
 };
 
-std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+std::string firstLine(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
 
 std::string toolVersion(const std::vector<std::string>& command) {
     const ProcessResult result = runProcess(command, "");
@@ -76,7 +79,9 @@ std::string readFile(const fs::path& file) {
 
 void writeFileAtomically(const fs::path& file, const std::string& bytes) {
     fs::create_directories(file.parent_path());
-    const fs::path temporary = file.string() + ".tmp" + std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id()));
+    const fs::path temporary =
+        file.string() + ".tmp" +
+        std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id()));
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -86,14 +91,17 @@ void writeFileAtomically(const fs::path& file, const std::string& bytes) {
 }
 
 std::string speak(const std::string& text, const char* voice) {
-    const ProcessResult speech = runProcess({"espeak-ng", "-v", voice, "-b", "1", "--stdout"}, text);
-    if (speech.exitCode != 0) throw std::runtime_error("espeak-ng failed: " + firstLine(speech.errors));
+    const ProcessResult speech =
+        runProcess({"espeak-ng", "-v", voice, "-b", "1", "--stdout"}, text);
+    if (speech.exitCode != 0)
+        throw std::runtime_error("espeak-ng failed: " + firstLine(speech.errors));
     auto audio = parseWav(speech.output);
     if (!audio) throw std::runtime_error("espeak-ng gave no 16-bit mono WAV");
     SpeechAudio trimmed = trimSilence(*audio, -40.0, 0.03);
     if (trimmed.samples.empty()) throw std::runtime_error("espeak-ng gave silence");
     const SpeechAudio level = normaliseLoudness(trimmed, -20.0, -1.0);
-    const ProcessResult ogg = runProcess({"oggenc", "-Q", "-q", "4", "-o", "-", "-"}, wavBytes(level));
+    const ProcessResult ogg =
+        runProcess({"oggenc", "-Q", "-q", "4", "-o", "-", "-"}, wavBytes(level));
     if (ogg.exitCode != 0 || ogg.output.empty()) {
         throw std::runtime_error("oggenc failed: " + firstLine(ogg.errors));
     }
@@ -131,9 +139,11 @@ std::vector<IconRow> readIconTable(const fs::path& file) {
         if (line.empty() || line[0] == '#') continue;
         const auto tab = line.find('\t');
         if (tab == std::string::npos) {
-            throw std::runtime_error(file.string() + ":" + std::to_string(number) + ": expected a tab");
+            throw std::runtime_error(file.string() + ":" + std::to_string(number) +
+                                     ": expected a tab");
         }
-        rows.push_back({line.substr(0, tab), static_cast<char32_t>(std::stoul(line.substr(tab + 1), nullptr, 16))});
+        rows.push_back({line.substr(0, tab),
+                        static_cast<char32_t>(std::stoul(line.substr(tab + 1), nullptr, 16))});
     }
     return rows;
 }
@@ -170,23 +180,25 @@ std::vector<MediaJob> planJobs(const MediaSettings& settings, const EmojiFont& f
     database.load(folderTextLookup({settings.resourcesRoot}));
     if (!database.issues().empty()) {
         const auto& issue = database.issues().front();
-        throw std::runtime_error(issue.file + ":" + std::to_string(issue.line) + ": " + issue.reason);
+        throw std::runtime_error(issue.file + ":" + std::to_string(issue.line) + ": " +
+                                 issue.reason);
     }
     std::map<std::string, char32_t> emojiOf;
     for (const auto& row : readIconTable(settings.wordEmojiTable)) emojiOf[row.path] = row.emoji;
 
     const std::string fontHash = hex(fnv1a(font.bytes()));
-    const std::string tools = toolVersion({"espeak-ng", "--version"}) + "|" +
-                              toolVersion({"oggenc", "--version"});
+    const std::string tools =
+        toolVersion({"espeak-ng", "--version"}) + "|" + toolVersion({"oggenc", "--version"});
     std::vector<MediaJob> jobs;
     auto addPicture = [&](const std::string& path, char32_t emoji) {
-        jobs.push_back({path + ".png", keyOf(std::string(kImageRecipe) + "|" + fontHash + "|" +
-                                             std::to_string(emoji)),
-                        [&font, emoji, path] {
-                            auto png = font.png(emoji);
-                            if (!png) throw std::runtime_error("the emoji font has no picture for " + path);
-                            return *png;
-                        }});
+        jobs.push_back(
+            {path + ".png",
+             keyOf(std::string(kImageRecipe) + "|" + fontHash + "|" + std::to_string(emoji)),
+             [&font, emoji, path] {
+                 auto png = font.png(emoji);
+                 if (!png) throw std::runtime_error("the emoji font has no picture for " + path);
+                 return *png;
+             }});
     };
     std::set<std::string> seen;
     for (const Word& word : database.words()) {
@@ -201,10 +213,11 @@ std::vector<MediaJob> planJobs(const MediaSettings& settings, const EmojiFont& f
         for (int column = 0; column < kWordColumnCount; ++column) {
             const std::string text = word.text(column);
             const char* voice = kVoices[column];
-            jobs.push_back({"Words/Sounds/" + word.english + "/" + word.english + "_" +
-                                std::string(languageName(column)) + ".ogg",
-                            keyOf(std::string(kSoundRecipe) + "|" + tools + "|" + voice + "|" + text),
-                            [text, voice] { return speak(text, voice); }});
+            jobs.push_back(
+                {"Words/Sounds/" + word.english + "/" + word.english + "_" +
+                     std::string(languageName(column)) + ".ogg",
+                 keyOf(std::string(kSoundRecipe) + "|" + tools + "|" + voice + "|" + text),
+                 [text, voice] { return speak(text, voice); }});
         }
     }
     for (const auto& icon : readIconTable(settings.iconTable)) addPicture(icon.path, icon.emoji);
@@ -259,7 +272,8 @@ MediaReport buildMedia(const MediaSettings& settings, std::ostream& progress) {
                 writeFileAtomically(settings.outputRoot / job.path, bytes);
                 std::lock_guard guard(lock);
                 manifest[job.path] = job.key;
-                if (++report.generated % 500 == 0) progress << "  made " << report.generated << std::endl;
+                if (++report.generated % 500 == 0)
+                    progress << "  made " << report.generated << std::endl;
             } catch (const std::exception& error) {
                 std::lock_guard guard(lock);
                 report.failures.push_back(job.path + ": " + error.what());
@@ -277,7 +291,8 @@ MediaReport buildMedia(const MediaSettings& settings, std::ostream& progress) {
         if (fs::remove(settings.outputRoot / path, error)) ++report.removed;
     }
     writeManifest(manifestFile, manifest);
-    report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    report.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return report;
 }
 

@@ -13,9 +13,9 @@ struct MediaSettings {
     std::filesystem::path outputRoot;     ///< the generated resource root, e.g. build/generated
     std::filesystem::path cacheFolder;    ///< content-addressed media kept across builds
     std::filesystem::path font = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
-    std::filesystem::path iconTable;      ///< tab-separated: resource path, emoji code point (hex)
-    std::filesystem::path wordEmojiTable; ///< tab-separated: English text, emoji code point (hex)
-    int jobs = 2;                         ///< worker threads
+    std::filesystem::path iconTable;       ///< tab-separated: resource path, emoji code point (hex)
+    std::filesystem::path wordEmojiTable;  ///< tab-separated: English text, emoji code point (hex)
+    int jobs = 2;                          ///< worker threads
 };
 
 /// What a media build did, in counts of files.

@@ -19,17 +19,28 @@ NamedInColumns::NamedInColumns(const ColumnTexts& t)
 
 const std::string& NamedInColumns::text(int column) const {
     switch (column) {
-        case 0: return english;
-        case 1: return turkish;
-        case 2: return german;
-        case 3: return russian;
-        case 4: return spanish;
-        case 5: return italian;
-        case 6: return azeri;
-        case 7: return french;
-        case 8: return dutch;
-        case 9: return arabic;
-        default: return ukrainian;
+        case 0:
+            return english;
+        case 1:
+            return turkish;
+        case 2:
+            return german;
+        case 3:
+            return russian;
+        case 4:
+            return spanish;
+        case 5:
+            return italian;
+        case 6:
+            return azeri;
+        case 7:
+            return french;
+        case 8:
+            return dutch;
+        case 9:
+            return arabic;
+        default:
+            return ukrainian;
     }
 }
 

@@ -14,7 +14,9 @@ std::string trim(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
-bool isVariationSelector(char32_t c) { return c == 0xFE0E || c == 0xFE0F; }
+bool isVariationSelector(char32_t c) {
+    return c == 0xFE0E || c == 0xFE0F;
+}
 
 }  // namespace
 
@@ -74,7 +76,8 @@ std::vector<EmojiEntry> readEmojiTest(const std::filesystem::path& file) {
         EmojiEntry entry{{}, group, subgroup};
         std::istringstream hex(line.substr(0, semicolon));
         std::string code;
-        while (hex >> code) entry.codePoints += static_cast<char32_t>(std::stoul(code, nullptr, 16));
+        while (hex >> code)
+            entry.codePoints += static_cast<char32_t>(std::stoul(code, nullptr, 16));
         entries.push_back(std::move(entry));
     }
     return entries;

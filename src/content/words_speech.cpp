@@ -13,7 +13,8 @@ constexpr double kFullScale = 32768.0;
 std::uint32_t le(std::string_view bytes, std::size_t offset, int size) {
     std::uint32_t value = 0;
     for (int i = size - 1; i >= 0; --i) {
-        value = (value << 8) | static_cast<unsigned char>(bytes[offset + static_cast<std::size_t>(i)]);
+        value =
+            (value << 8) | static_cast<unsigned char>(bytes[offset + static_cast<std::size_t>(i)]);
     }
     return value;
 }
@@ -78,7 +79,9 @@ std::string wavBytes(const SpeechAudio& audio) {
 
 SpeechAudio trimSilence(const SpeechAudio& audio, double thresholdDb, double paddingSeconds) {
     const double threshold = kFullScale * std::pow(10.0, thresholdDb / 20.0);
-    auto loud = [&](std::int16_t sample) { return std::abs(static_cast<double>(sample)) >= threshold; };
+    auto loud = [&](std::int16_t sample) {
+        return std::abs(static_cast<double>(sample)) >= threshold;
+    };
     const auto first = std::find_if(audio.samples.begin(), audio.samples.end(), loud);
     SpeechAudio trimmed{audio.sampleRate, {}};
     if (first == audio.samples.end()) return trimmed;
@@ -99,7 +102,8 @@ double rmsLevelDb(const SpeechAudio& audio) {
 
 double peakLevelDb(const SpeechAudio& audio) {
     double peak = 0;
-    for (std::int16_t sample : audio.samples) peak = std::max(peak, std::abs(static_cast<double>(sample)));
+    for (std::int16_t sample : audio.samples)
+        peak = std::max(peak, std::abs(static_cast<double>(sample)));
     return toDb(peak / kFullScale);
 }
 

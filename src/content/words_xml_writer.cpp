@@ -19,12 +19,23 @@ std::string xmlEscape(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -55,7 +66,8 @@ std::string wordsXml(const ContentPlan& plan) {
                 out += "      <word>\n        <ID>" + std::to_string(id + 1) + "</ID>\n";
                 for (int column = 0; column < kWordColumnCount; ++column) {
                     const std::string tag = "L_" + std::to_string(column);
-                    out += "        <" + tag + ">" + xmlEscape(word.names[column]) + "</" + tag + ">\n";
+                    out += "        <" + tag + ">" + xmlEscape(word.names[column]) + "</" + tag +
+                           ">\n";
                 }
                 out += "      </word>\n";
             }

@@ -63,7 +63,8 @@ struct FakeSources {
             const char32_t emoji = next++;
             sources.emoji.push_back({std::u32string(1, emoji) + U'\uFE0F', "group", subgroup});
             const std::string key = toUtf8(std::u32string(1, emoji));
-            const std::string english = subgroup + " " + std::string(static_cast<std::size_t>(nameLength), 'x') +
+            const std::string english = subgroup + " " +
+                                        std::string(static_cast<std::size_t>(nameLength), 'x') +
                                         std::to_string(i);
             for (int column = 0; column < kWordColumnCount; ++column) {
                 sources.names[static_cast<std::size_t>(column)][key] =
@@ -75,7 +76,8 @@ struct FakeSources {
 
 ContentRules smallRules() {
     ContentRules rules;
-    auto category = [&](CategoryKind kind, std::vector<std::string> subgroups, const std::string& name) {
+    auto category = [&](CategoryKind kind, std::vector<std::string> subgroups,
+                        const std::string& name) {
         CategoryRule rule;
         rule.id = static_cast<int>(rules.categories.size());
         rule.kind = kind;
@@ -103,15 +105,19 @@ TEST(PlanContentTest, ThemesHoldTheirWordsAndEveryEpisodePlaysSixToTwelveDistinc
 
     ASSERT_EQ(plan.words.size(), 23u + 11u);  // "tool 3" is excluded
     for (std::size_t id = 0; id < plan.words.size(); ++id) {
-        EXPECT_EQ(plan.words[id].names[0].rfind(plan.words[id].categoryId == 1 ? "fruit" : "tool", 0), 0u);
+        EXPECT_EQ(
+            plan.words[id].names[0].rfind(plan.words[id].categoryId == 1 ? "fruit" : "tool", 0),
+            0u);
     }
     std::set<int> homed;
     for (const auto& category : plan.categories) {
         for (const auto& episode : category.episodes) {
             const std::set<int> distinct(episode.playList.begin(), episode.playList.end());
             EXPECT_EQ(distinct.size(), episode.playList.size()) << category.names[0];
-            EXPECT_GE(episode.playList.size(), static_cast<std::size_t>(kMinEpisodeWords)) << category.names[0];
-            EXPECT_LE(episode.playList.size(), static_cast<std::size_t>(kMaxEpisodeWords)) << category.names[0];
+            EXPECT_GE(episode.playList.size(), static_cast<std::size_t>(kMinEpisodeWords))
+                << category.names[0];
+            EXPECT_LE(episode.playList.size(), static_cast<std::size_t>(kMaxEpisodeWords))
+                << category.names[0];
             for (int id : episode.homeWords) {
                 EXPECT_EQ(plan.words[static_cast<std::size_t>(id)].categoryId, category.id);
                 homed.insert(id);
@@ -147,7 +153,8 @@ TEST(PlanContentTest, LevelsSplitTheVocabularyByRisingDifficulty) {
     double hardestA1 = 0;
     for (const auto& episode : a1.episodes) {
         for (int id : episode.playList) {
-            EXPECT_EQ(plan.words[static_cast<std::size_t>(id)].categoryId, 1) << "A1 holds the everyday fruit";
+            EXPECT_EQ(plan.words[static_cast<std::size_t>(id)].categoryId, 1)
+                << "A1 holds the everyday fruit";
             hardestA1 = std::max(hardestA1, plan.words[static_cast<std::size_t>(id)].difficulty);
         }
     }
@@ -157,7 +164,8 @@ TEST(PlanContentTest, LevelsSplitTheVocabularyByRisingDifficulty) {
     }
     EXPECT_EQ(levelWords, plan.words.size());
     for (const auto& episode : a2.episodes) {
-        for (int id : episode.playList) EXPECT_GE(plan.words[static_cast<std::size_t>(id)].difficulty, hardestA1);
+        for (int id : episode.playList)
+            EXPECT_GE(plan.words[static_cast<std::size_t>(id)].difficulty, hardestA1);
     }
     EXPECT_EQ(a1.episodes[0].names[3], "A1.1");
 }
@@ -175,8 +183,9 @@ TEST(PlanContentTest, WordsWhoseNamesClashAreKeptInDifferentEpisodes) {
         for (const auto& episode : category.episodes) {
             for (std::size_t i = 0; i < episode.playList.size(); ++i) {
                 for (std::size_t j = i + 1; j < episode.playList.size(); ++j) {
-                    EXPECT_FALSE(namesClash(plan.words[static_cast<std::size_t>(episode.playList[i])].names,
-                                            plan.words[static_cast<std::size_t>(episode.playList[j])].names))
+                    EXPECT_FALSE(
+                        namesClash(plan.words[static_cast<std::size_t>(episode.playList[i])].names,
+                                   plan.words[static_cast<std::size_t>(episode.playList[j])].names))
                         << category.names[0];
                 }
             }

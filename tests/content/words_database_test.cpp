@@ -22,7 +22,8 @@ std::string names(const std::string& prefix) {
 }
 
 std::string wordElement(const std::string& tag, int number, const std::string& english) {
-    std::string out = "<" + tag + "><ID>" + std::to_string(number) + "</ID><L_0>" + english + "</L_0>";
+    std::string out =
+        "<" + tag + "><ID>" + std::to_string(number) + "</ID><L_0>" + english + "</L_0>";
     for (int column = 1; column < kWordColumnCount; ++column) {
         out += "<L_" + std::to_string(column) + ">" + english + std::to_string(column) + "</L_" +
                std::to_string(column) + ">";
@@ -34,14 +35,24 @@ std::string wordElement(const std::string& tag, int number, const std::string& e
 // Element names vary on purpose: only "words" is special.
 std::string fixtureWords() {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<words>\n"
-           "<category id=\"1\"" + names("cat") + ">\n"
-           "<episode id=\"1\"" + names("ep") + ">" + wordElement("word", 1, "apple") + "</episode>\n"
-           "<e id=\"2\"" + names("ep") + "/>\n"
-           "<bolum id=\"3\"" + names("ep") + ">" + wordElement("kelime", 12, "pear") +
-           wordElement("w", 13, " spaced ") + "</bolum>\n"
+           "<category id=\"1\"" +
+           names("cat") +
+           ">\n"
+           "<episode id=\"1\"" +
+           names("ep") + ">" + wordElement("word", 1, "apple") +
+           "</episode>\n"
+           "<e id=\"2\"" +
+           names("ep") +
+           "/>\n"
+           "<bolum id=\"3\"" +
+           names("ep") + ">" + wordElement("kelime", 12, "pear") +
+           wordElement("w", 13, " spaced ") +
+           "</bolum>\n"
            "</category>\n"
-           "<kategori id=\"2\"" + names("second") + "><episode id=\"4\"" + names("ep") + ">" +
-           wordElement("word", 20, "lion") + "</episode></kategori>\n"
+           "<kategori id=\"2\"" +
+           names("second") + "><episode id=\"4\"" + names("ep") + ">" +
+           wordElement("word", 20, "lion") +
+           "</episode></kategori>\n"
            "</words>\n";
 }
 
@@ -130,7 +141,8 @@ TEST(WordDatabaseTest, GetCategoryIdIsPositional) {
     WordDatabase database;
     // Episodes numbered out of order: position and id differ.
     database.LoadXML("<words><c id=\"4\"" + names("a") + "><e id=\"9\"" + names("e") +
-                         "/></c><c id=\"2\"" + names("b") + "><e id=\"1\"" + names("e") + "/></c></words>",
+                         "/></c><c id=\"2\"" + names("b") + "><e id=\"1\"" + names("e") +
+                         "/></c></words>",
                      "Words/words");
     EXPECT_EQ(database.getCategoryID(-1), 0);
     EXPECT_EQ(database.getCategoryID(0), 3);
@@ -150,9 +162,10 @@ TEST(WordDatabaseTest, EmptyDatabaseLookupsGiveAnEmptyRecord) {
 
 TEST(WordDatabaseTest, NestedListElementsAreReadAsListsToo) {
     WordDatabase database;
-    database.LoadXML2("<root><words><e id=\"1\"><w><ID>5</ID></w></e></words>"
-                      "<more><words><e id=\"2\"/></words></more></root>",
-                      "Words/words2");
+    database.LoadXML2(
+        "<root><words><e id=\"1\"><w><ID>5</ID></w></e></words>"
+        "<more><words><e id=\"2\"/></words></more></root>",
+        "Words/words2");
     ASSERT_EQ(database.episodeWords().size(), 2u);
     EXPECT_EQ(database.episodeWords()[1].id, 1);
 }
@@ -223,9 +236,9 @@ TEST(WordDatabaseTest, GorselTestLogsTheWordsWithoutPicture) {
     EXPECT_THAT(missing, ElementsAre("pear", " spaced ", "lion"));
     std::vector<std::string> lines = sink->last_formatted();
     for (auto& line : lines) line.erase(line.find_last_not_of("\r\n") + 1);
-    EXPECT_THAT(lines,
-                ElementsAre("Görsel Kontrolü başlıyor!", "Görseli bulunmayanlar: , pear,  spaced , lion",
-                            "Görsel Kontrolü tamamlandı!"));
+    EXPECT_THAT(lines, ElementsAre("Görsel Kontrolü başlıyor!",
+                                   "Görseli bulunmayanlar: , pear,  spaced , lion",
+                                   "Görsel Kontrolü tamamlandı!"));
 }
 
 TEST(WordNumberTest, ParsesThirtyTwoBitDecimalsOnly) {
@@ -233,11 +246,19 @@ TEST(WordNumberTest, ParsesThirtyTwoBitDecimalsOnly) {
         const char* text;
         std::optional<std::int32_t> value;
     };
-    const Case cases[] = {{"12", 12},         {" 12\n", 12},        {"+7", 7},
-                          {"-3", -3},         {"2147483647", 2147483647},
-                          {"-2147483648", -2147483647 - 1},         {"2147483648", std::nullopt},
-                          {"1a", std::nullopt}, {"", std::nullopt}, {"  ", std::nullopt},
-                          {"+-1", std::nullopt}, {"0x10", std::nullopt}, {"1 2", std::nullopt}};
+    const Case cases[] = {{"12", 12},
+                          {" 12\n", 12},
+                          {"+7", 7},
+                          {"-3", -3},
+                          {"2147483647", 2147483647},
+                          {"-2147483648", -2147483647 - 1},
+                          {"2147483648", std::nullopt},
+                          {"1a", std::nullopt},
+                          {"", std::nullopt},
+                          {"  ", std::nullopt},
+                          {"+-1", std::nullopt},
+                          {"0x10", std::nullopt},
+                          {"1 2", std::nullopt}};
     for (const Case& c : cases) EXPECT_EQ(parseWordNumber(c.text), c.value) << '"' << c.text << '"';
 }
 

@@ -28,10 +28,13 @@ const WordDatabase& realDatabase() {
 
 TEST(RealWordFilesTest, LoadWithoutIssuesAndNumberRecordsByPosition) {
     const WordDatabase& db = realDatabase();
-    for (const auto& issue : db.issues()) ADD_FAILURE() << issue.file << ":" << issue.line << ": " << issue.reason;
+    for (const auto& issue : db.issues())
+        ADD_FAILURE() << issue.file << ":" << issue.line << ": " << issue.reason;
     ASSERT_GE(db.words().size(), 700u);
-    for (std::size_t i = 0; i < db.words().size(); ++i) ASSERT_EQ(db.words()[i].id, static_cast<int>(i));
-    for (std::size_t i = 0; i < db.categorys().size(); ++i) ASSERT_EQ(db.categorys()[i].id, static_cast<int>(i));
+    for (std::size_t i = 0; i < db.words().size(); ++i)
+        ASSERT_EQ(db.words()[i].id, static_cast<int>(i));
+    for (std::size_t i = 0; i < db.categorys().size(); ++i)
+        ASSERT_EQ(db.categorys()[i].id, static_cast<int>(i));
     ASSERT_EQ(db.episodes().size(), db.episodeWords().size());
     for (std::size_t i = 0; i < db.episodes().size(); ++i) {
         ASSERT_EQ(db.episodes()[i].id, static_cast<int>(i));
@@ -63,8 +66,10 @@ TEST(RealWordFilesTest, TreeHasTheShapeOfTheEpisodeMap) {
         const bool level = levelNames.count(category.english) != 0;
         EXPECT_EQ(level, category.id >= 16 && category.id <= 22) << category.english;
         // Themes are the home of their words; level episodes only point at words elsewhere.
-        if (level) EXPECT_EQ(homeWordsOf[category.id], 0) << category.english;
-        else EXPECT_GT(homeWordsOf[category.id], 0) << category.english;
+        if (level)
+            EXPECT_EQ(homeWordsOf[category.id], 0) << category.english;
+        else
+            EXPECT_GT(homeWordsOf[category.id], 0) << category.english;
     }
     EXPECT_EQ(episodesOf[0], 0);
     EXPECT_EQ(homeWordsOf[0], 0);
@@ -79,9 +84,11 @@ TEST(RealWordFilesTest, EveryEpisodePlaysSixToTwelveDistinctKnownWords) {
         EXPECT_EQ(distinct.size(), entry.words.size()) << "episode " << entry.id;
         EXPECT_GE(distinct.size(), 6u) << "episode " << entry.id;
         EXPECT_LE(entry.words.size(), 12u) << "episode " << entry.id;
-        for (std::int32_t id : entry.words) EXPECT_TRUE(id >= 0 && id < wordCount) << "episode " << entry.id;
+        for (std::int32_t id : entry.words)
+            EXPECT_TRUE(id >= 0 && id < wordCount) << "episode " << entry.id;
         const int category = db.getCategoryID(entry.id);
-        if (category >= 17 && category <= 22) levelWords.insert(entry.words.begin(), entry.words.end());
+        if (category >= 17 && category <= 22)
+            levelWords.insert(entry.words.begin(), entry.words.end());
     }
     EXPECT_EQ(levelWords.size(), db.words().size()) << "the levels cover the whole vocabulary";
 }
@@ -100,7 +107,8 @@ TEST(RealWordFilesTest, NoRoundShowsTwoWordsOfTheSameName) {
     for (const EpisodeWords& entry : db.episodeWords()) {
         for (std::size_t i = 0; i < entry.words.size(); ++i) {
             for (std::size_t j = i + 1; j < entry.words.size(); ++j) {
-                EXPECT_FALSE(namesClash(db.getWord(entry.words[i]).texts(), db.getWord(entry.words[j]).texts()))
+                EXPECT_FALSE(namesClash(db.getWord(entry.words[i]).texts(),
+                                        db.getWord(entry.words[j]).texts()))
                     << "episode " << entry.id << ": " << db.getWord(entry.words[i]).english << " / "
                     << db.getWord(entry.words[j]).english;
             }
@@ -138,12 +146,14 @@ TEST(GeneratedMediaTest, EveryWordHasAPictureAndASoundInEveryLanguage) {
             std::string header(24, '\0');
             in.read(header.data(), 24);
             EXPECT_EQ(header.substr(1, 3), "PNG") << picture.string();
-            const auto width = (static_cast<unsigned char>(header[18]) << 8) | static_cast<unsigned char>(header[19]);
+            const auto width = (static_cast<unsigned char>(header[18]) << 8) |
+                               static_cast<unsigned char>(header[19]);
             EXPECT_GE(width, 136) << picture.string();
         }
         for (int language = 0; language < kLanguageCount; ++language) {
-            const fs::path sound = generated / "Words/Sounds" / word.english /
-                                   (word.english + "_" + std::string(languageName(language)) + ".ogg");
+            const fs::path sound =
+                generated / "Words/Sounds" / word.english /
+                (word.english + "_" + std::string(languageName(language)) + ".ogg");
             if (fs::exists(sound) && fs::file_size(sound) > 0) continue;
             ADD_FAILURE() << "no sound " << sound.string();
             if (++missing > 20) return;
@@ -161,9 +171,9 @@ TEST(GeneratedMediaTest, CharacterPortraitsAndIconsExist) {
         portraits += entry.path().extension() == ".png" ? 1 : 0;
     }
     EXPECT_GE(portraits, 12);
-    for (const char* icon : {"star", "heart", "egg", "ruby", "points", "jokerScreenDimming",
-                             "jokerWordFreeze", "jokerTimeExtension", "Emojis/emoji0", "Tabs/home",
-                             "Navigation/back"}) {
+    for (const char* icon :
+         {"star", "heart", "egg", "ruby", "points", "jokerScreenDimming", "jokerWordFreeze",
+          "jokerTimeExtension", "Emojis/emoji0", "Tabs/home", "Navigation/back"}) {
         EXPECT_TRUE(fs::exists(generated / "Images/Icons" / (std::string(icon) + ".png"))) << icon;
     }
 }

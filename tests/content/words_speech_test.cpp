@@ -49,7 +49,8 @@ TEST(SpeechTest, TrimKeepsTheSoundWithPaddingAndDropsSilence) {
     const SpeechAudio trimmed = trimSilence(audio, -40, 0.03);
     // The tone itself (its first sample is 0, so it starts one sample late) plus 2 x 30 ms.
     EXPECT_NEAR(static_cast<double>(trimmed.samples.size()), 0.2 * rate + 2 * 0.03 * rate, 3);
-    EXPECT_TRUE(trimSilence(SpeechAudio{rate, std::vector<std::int16_t>(1000, 3)}, -40, 0.03).samples.empty());
+    EXPECT_TRUE(trimSilence(SpeechAudio{rate, std::vector<std::int16_t>(1000, 3)}, -40, 0.03)
+                    .samples.empty());
 }
 
 TEST(SpeechTest, LoudnessReachesTheTargetUnlessAPeakWouldClip) {
