@@ -100,7 +100,7 @@ public:
     bool waitClosed(std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
     /// Guest login with the given device id; returns the loginResponse data.
-    nlohmann::json loginGuest(const std::string& deviceId, const std::string& version = "1.0.0",
+    nlohmann::json loginGuest(const std::string& deviceId, const std::string& version = "1.2.0",
                               const std::string& target = "1");
 
     /// A complete player: guest login, nickname, target language. Returns the user id.
