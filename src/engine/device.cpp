@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <random>
 
 #include "engine/log.h"
@@ -15,7 +14,7 @@ Device::Device(std::filesystem::path dataFolder, std::string language)
         const char* lang = std::getenv("LC_ALL");
         if (!lang || !*lang) lang = std::getenv("LC_MESSAGES");
         if (!lang || !*lang) lang = std::getenv("LANG");
-        language_ = languageFromLocale(lang ? lang : "");
+        language_ = lang ? lang : "";
     }
     std::error_code ec;
     std::filesystem::create_directories(dataFolder_, ec);
@@ -45,17 +44,6 @@ std::filesystem::path Device::cacheFolder() const {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     return folder;
-}
-
-std::string Device::languageFromLocale(const std::string& locale) {
-    static const std::map<std::string, std::string> names{
-        {"en", "English"}, {"tr", "Turkish"}, {"de", "German"},    {"ru", "Russian"},
-        {"es", "Spanish"}, {"it", "Italian"}, {"az", "Azerbaijani"}, {"fr", "French"},
-        {"nl", "Dutch"},   {"ar", "Arabic"},  {"uk", "Ukrainian"},  {"ja", "Japanese"},
-        {"zh", "Chinese"}, {"pt", "Portuguese"}, {"pl", "Polish"},  {"ko", "Korean"}};
-    const std::string code = locale.substr(0, 2);
-    if (auto it = names.find(code); it != names.end()) return it->second;
-    return "Unknown";
 }
 
 }  // namespace wordsky

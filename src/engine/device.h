@@ -8,8 +8,8 @@ namespace wordsky {
 /// Facts about the machine the game runs on, and the requests the game makes of it.
 class Device {
 public:
-    /// `dataFolder` keeps the unique id across runs; `language` is the device language in
-    /// English, e.g. "Turkish" (from the locale when empty).
+    /// `dataFolder` keeps the unique id across runs; `language` is the device's language tag,
+    /// e.g. "tr_TR.UTF-8" or "de" (from the environment's locale when empty).
     Device(std::filesystem::path dataFolder, std::string language = "");
 
     const std::string& language() const { return language_; }
@@ -29,9 +29,6 @@ public:
 
     void quit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
-
-    /// The English name of the language of a POSIX locale such as "tr_TR.UTF-8".
-    static std::string languageFromLocale(const std::string& locale);
 
 private:
     std::filesystem::path dataFolder_;

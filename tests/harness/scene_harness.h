@@ -33,7 +33,7 @@ struct HarnessOptions {
     /// Extra resource roots searched before the real ones (test templates and fixtures).
     std::vector<std::filesystem::path> extraRoots;
     bool realResources = true;
-    std::string deviceLanguage = "English";
+    std::string deviceLanguage = "en_US.UTF-8";
     /// Folder for prefs and device data; a fresh temporary folder when empty.
     std::filesystem::path dataFolder;
     /// Runs after the world exists and before any frame (register components, scenes).

@@ -1,5 +1,7 @@
 #include "engine/ui/ui_events.h"
 
+#include <vector>
+
 #include "engine/node.h"
 #include "engine/ui/controls.h"
 #include "engine/ui/ui_layout.h"
@@ -19,13 +21,17 @@ std::pair<Node*, PointerHandler*> findHandler(Node* from, Pred pred) {
     return {nullptr, nullptr};
 }
 
-PointerHandler* handlerOn(Node* node, bool drag) {
-    if (!node || node->isDestroyed()) return nullptr;
+// Every handler of the kind on the node hears the event (a button and its press effect).
+template <typename Fn>
+bool eachHandlerOn(Node* node, bool drag, Fn&& fn) {
+    if (!node || node->isDestroyed()) return false;
+    std::vector<PointerHandler*> handlers;
     for (const auto& c : node->components()) {
         auto* h = dynamic_cast<PointerHandler*>(c.get());
-        if (h && c->isActiveAndEnabled() && (drag ? h->handlesDrag() : h->handlesPress())) return h;
+        if (h && c->isActiveAndEnabled() && (drag ? h->handlesDrag() : h->handlesPress())) handlers.push_back(h);
     }
-    return nullptr;
+    for (PointerHandler* h : handlers) fn(*h);
+    return !handlers.empty();
 }
 
 bool inside(const Node& node, const Node& subtree) {
@@ -68,8 +74,8 @@ void UiEvents::process(World& world) {
         dragNode_ = findHandler(target, [](PointerHandler& h) { return h.handlesDrag(); }).first;
         // Clicking elsewhere ends the editing of a text field.
         if (focused_ && (!pressNode_ || pressNode_ != &focused_->node())) focused_ = nullptr;
-        if (auto* h = handlerOn(pressNode_, false)) h->onPointerDown(event_);
-        if (auto* h = handlerOn(dragNode_, true)) h->onInitializePotentialDrag(event_);
+        eachHandlerOn(pressNode_, false, [&](PointerHandler& h) { h.onPointerDown(event_); });
+        eachHandlerOn(dragNode_, true, [&](PointerHandler& h) { h.onInitializePotentialDrag(event_); });
         return;
     }
     if (!pressing_) return;
@@ -77,28 +83,25 @@ void UiEvents::process(World& world) {
     event_.position = pos;
     if (input.pointerHeld()) {
         if (!dragging_ && (pos - event_.pressPosition).length() >= kDragThreshold) {
-            if (auto* h = handlerOn(dragNode_, true)) {
-                dragging_ = true;
-                h->onBeginDrag(event_);
-            }
+            dragging_ = eachHandlerOn(dragNode_, true, [&](PointerHandler& h) { h.onBeginDrag(event_); });
         }
         if (dragging_ && (event_.delta.x != 0.0f || event_.delta.y != 0.0f)) {
-            if (auto* h = handlerOn(dragNode_, true)) h->onDrag(event_);
+            eachHandlerOn(dragNode_, true, [&](PointerHandler& h) { h.onDrag(event_); });
         }
         return;
     }
     if (input.pointerReleasedThisFrame()) {
         pressing_ = false;
         Node* pressed = pressNode_;
-        if (auto* h = handlerOn(pressed, false)) h->onPointerUp(event_);
+        eachHandlerOn(pressed, false, [&](PointerHandler& h) { h.onPointerUp(event_); });
         if (dragging_) {
             dragging_ = false;
-            if (auto* h = handlerOn(dragNode_, true)) h->onEndDrag(event_);
+            eachHandlerOn(dragNode_, true, [&](PointerHandler& h) { h.onEndDrag(event_); });
         } else if (pressed) {
             Node* target = ui::hitTest(world, pos);
             Node* releasedOn = findHandler(target, [](PointerHandler& h) { return h.handlesPress(); }).first;
             if (releasedOn == pressed) {
-                if (auto* h = handlerOn(pressed, false)) h->onPointerClick(event_);
+                eachHandlerOn(pressed, false, [&](PointerHandler& h) { h.onPointerClick(event_); });
             }
         }
         pressNode_ = nullptr;

@@ -1,0 +1,116 @@
+#include "core/connection_check.h"
+
+#include "core/languages.h"
+#include "core/popup.h"
+#include "core/socket_io_component.h"
+#include "engine/audio_source.h"
+#include "engine/log.h"
+#include "engine/node.h"
+#include "engine/properties.h"
+#include "engine/ui/controls.h"
+#include "engine/world.h"
+#include "net/value_text.h"
+
+namespace wordsky {
+
+void ConnectionCheck::configure(Properties& p, const std::vector<TemplateElement>&) {
+    completedAchivementSound = p.string("completedAchivementSound", completedAchivementSound);
+    incomingGameInviteSound = p.string("incomingGameInviteSound", incomingGameInviteSound);
+}
+
+void ConnectionCheck::start() {
+    socket_ = node().getComponent<core::SocketIOComponent>();
+    lang_ = findHub(world());
+    if (Node* fx = world().findByName("SoundEffect")) audioSource_ = fx->getComponent<AudioSource>();
+    if (socket_) {
+        core::SessionWideHandlers handlers;
+        handlers.SocketDavetGeldi = [this](const net::SocketIOEvent& e) { SocketDavetGeldi(e); };
+        handlers.SocketDavetBasarili = [this](const net::SocketIOEvent& e) { SocketDavetBasarili(e); };
+        handlers.SocketDavetPopupTemizle = [this](const net::SocketIOEvent& e) { SocketDavetPopupTemizle(e); };
+        handlers.SocketCheckConnectionResponse = [this](const net::SocketIOEvent& e) {
+            SocketCheckConnectionResponse(e);
+        };
+        handlers.showRatePopup = [this](const net::SocketIOEvent& e) { showRatePopup(e); };
+        handlers.completedAchivement = [this](const net::SocketIOEvent& e) { completedAchivement(e); };
+        handlers.completedQuest = [this](const net::SocketIOEvent& e) { completedQuest(e); };
+        socket_->setSessionWideHandlers(handlers);
+        // Until the first scene switch only these four are registered.
+        socket_->On("davetGeldi", handlers.SocketDavetGeldi);
+        socket_->On("davetBasarili", handlers.SocketDavetBasarili);
+        socket_->On("davetPopupTemizle", handlers.SocketDavetPopupTemizle);
+        socket_->On("checkConnectionResponse", handlers.SocketCheckConnectionResponse);
+    } else {
+        log().warn("watchdog: no session client on {}", node().path());
+    }
+    invokeRepeating([this] { checkConnection(); }, 2.0, 2.0);
+    invokeRepeating([this] { checkConnection2(); }, 0.5, 0.5);
+}
+
+void ConnectionCheck::checkConnection() {
+    const std::string& scene = world().currentSceneName();
+    if (scene == "Splash" || scene == "LoginAccounts" || scene == "GameMulti") return;
+    if (socket_ && socket_->IsConnected()) {
+        notConnectedPopUpShowed_ = false;
+        socket_->Emit("checkConnection");
+    }
+}
+
+void ConnectionCheck::SocketCheckConnectionResponse(const net::SocketIOEvent& e) {
+    if (!e.data || !e.data->contains("response")) return;
+    if (net::veriTemizle((*e.data)["response"]) != "false") return;
+    if (lang_) lang_->SceneLoad("Splash");
+}
+
+void ConnectionCheck::checkConnection2() {
+    const std::string& scene = world().currentSceneName();
+    if (scene == "Splash" || scene == "GameMulti") return;
+    if ((socket_ && socket_->IsConnected()) || notConnectedPopUpShowed_) return;
+    notConnectedPopUpShowed_ = true;
+    PopupSpec spec;
+    spec.title = "error";
+    spec.text = "notConnected";
+    spec.button1 = "tryAgain";
+    spec.button2 = "";
+    spec.showButton1 = true;
+    spec.showButton2 = false;
+    spec.showClose = false;
+    SmallPopup popup = openSmallPopup(world(), spec);
+    if (!popup.button1) return;
+    if (auto* b = popup.button1->getComponent<Button>()) {
+        b->onClick().addListener([this] {
+            if (lang_) lang_->SceneLoad("Splash");
+        });
+    }
+}
+
+void ConnectionCheck::SocketDavetGeldi(const net::SocketIOEvent& e) {
+    (void)e;
+    log().info("watchdog: game invitation received; the invitation screen is not built yet");
+}
+
+void ConnectionCheck::SocketDavetBasarili(const net::SocketIOEvent& e) {
+    (void)e;
+    log().info("watchdog: invitation accepted; the invitation screen is not built yet");
+}
+
+void ConnectionCheck::SocketDavetPopupTemizle(const net::SocketIOEvent& e) {
+    (void)e;
+    log().info("watchdog: invitation popups cleared; the invitation screen is not built yet");
+}
+
+void ConnectionCheck::showRatePopup(const net::SocketIOEvent& e) {
+    (void)e;
+    log().info("watchdog: rating prompt requested; the rating prompt is not built yet");
+}
+
+void ConnectionCheck::completedAchivement(const net::SocketIOEvent& e) {
+    (void)e;
+    log().info("watchdog: achievement completed; the completion banner is not built yet");
+}
+
+void ConnectionCheck::completedQuest(const net::SocketIOEvent& e) {
+    (void)e;
+    log().info("watchdog: quest completed; the completion banner is not built yet");
+}
+
+}  // namespace wordsky

@@ -1,0 +1,36 @@
+#include "core/get_language_text.h"
+
+#include "content/localization_fonts.h"
+#include "content/localization_label.h"
+#include "core/languages.h"
+#include "core/pref_keys.h"
+#include "engine/log.h"
+#include "engine/node.h"
+#include "engine/properties.h"
+#include "engine/ui/graphic.h"
+#include "engine/world.h"
+
+namespace wordsky {
+
+void GetLanguageText::configure(Properties& p, const std::vector<TemplateElement>&) {
+    textName_ = p.string("textName", textName_);
+    convertUpperWord = p.boolean("convertUpperWord", convertUpperWord);
+    convertLowerWord = p.boolean("convertLowerWord", convertLowerWord);
+}
+
+void GetLanguageText::start() {
+    Languages* hub = findHub(world());
+    if (!hub) {
+        log().warn("label {}: no hub to look up \"{}\"", node().path(), textName_);
+        return;
+    }
+    const std::string text = labelText(hub->choice(), textName_, convertUpperWord, convertLowerWord);
+    auto* label = node().getComponent<Text>();
+    if (!label) return;
+    if (!label->rich()) {
+        label->setFont(std::string(labelFontResource(prefGet(world().prefs(), pref::nativeLanguage))));
+    }
+    label->setText(text);
+}
+
+}  // namespace wordsky

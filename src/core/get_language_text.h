@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+#include "engine/component.h"
+
+namespace wordsky {
+
+/// A fixed label: when it starts it shows the hub's text of `textName` (upper or lower case
+/// on request) and, on a plain text, the font of the player's native language.
+class GetLanguageText : public Component {
+public:
+    std::string typeName() const override { return "GetLanguageText"; }
+    void configure(Properties& p, const std::vector<TemplateElement>&) override;
+    void start() override;
+
+    const std::string& textName() const { return textName_; }
+    /// Sets the key; it takes effect when the widget starts (set it in the creating frame).
+    void setTextName(std::string key) { textName_ = std::move(key); }
+    bool convertUpperWord = false;
+    bool convertLowerWord = false;
+
+private:
+    std::string textName_;
+};
+
+}  // namespace wordsky

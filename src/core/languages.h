@@ -1,0 +1,87 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "content/language_choice.h"
+#include "core/pref_keys.h"
+#include "engine/component.h"
+
+namespace wordsky {
+
+namespace core {
+class SocketIOComponent;
+}
+class LocalizationManager;
+
+/// The hub (object and tag "Language"): the one scene switch, tracking events, the
+/// interface language choice, text lookup and the popup templates.
+class Languages : public Component {
+public:
+    /// One data pair of a tracking event.
+    struct EventData {
+        std::string key;
+        std::string value;
+    };
+    /// A tracking event: its id and its ordered data pairs.
+    struct Event {
+        std::string key;
+        std::vector<EventData> data;
+    };
+
+    std::string typeName() const override { return "Languages"; }
+    void configure(Properties& p, const std::vector<TemplateElement>&) override;
+    void awake() override;
+    void start() override;
+
+    /// Switches screens: resets the session's handlers, sets the time scale to 1, loads
+    /// `sceneName` and records tracking event "3".
+    void SceneLoad(const std::string& sceneName);
+
+    void trackEvent(const std::string& key, const std::vector<EventData>& datas);
+    void trackEvent(const std::string& key) { trackEvent(key, {}); }
+    static EventData CreateEventData(const std::string& key, const std::string& value) { return {key, value}; }
+    /// The "playerEvent" text of an event: its JSON with every double quote made single.
+    static std::string eventText(const Event& event);
+
+    /// A one-button message with three text keys; returns the popup's root.
+    Node* notificationPopup(const std::string& Header, const std::string& Content, const std::string& Button);
+
+    // Language choice.
+    void setLanguage(int language);
+    void setSystemLanguage();
+    void setLanguagePermanent(int language);
+    int getLanguage() const;
+    /// The text of `textName`, "_" + key + "_" when missing.
+    std::string GetText(const std::string& textName) const;
+    std::string getLanguageName(int language) const;
+    const LanguageChoice& choice() const { return *choice_; }
+
+    // Popup templates (prefab names under "Prefabs/").
+    const std::string& smallPopup() const { return smallPopup_; }
+    const std::string& mediumPopup() const { return mediumPopup_; }
+    const std::string& largePopup() const { return largePopup_; }
+    const std::string& ratePopup() const { return ratePopup_; }
+    const std::string& completionBanner() const { return completionBanner_; }
+
+    /// The session client found when the hub woke (null in worlds without one).
+    core::SocketIOComponent* socket() const { return socket_; }
+
+private:
+    core::SocketIOComponent* socket_ = nullptr;
+    std::unique_ptr<PrefsLanguageAdapter> prefsAdapter_;
+    std::unique_ptr<LanguageChoice> choice_;
+    std::unique_ptr<LocalizationTables> ownTables_;  ///< when no text service exists (tools, tests)
+    std::string smallPopup_ = "Popups/SmallPopup";
+    std::string mediumPopup_ = "Popups/MediumPopup";
+    std::string largePopup_ = "Popups/LargePopup";
+    std::string ratePopup_ = "Popups/RatePopup";
+    std::string completionBanner_ = "Popups/CompletionBanner";
+    int targetFrameRate_ = 100;
+};
+
+/// The hub of `world`, or null.
+Languages* findHub(World& world);
+
+}  // namespace wordsky

@@ -1,0 +1,95 @@
+#include "core/popup.h"
+
+#include "core/get_language_text.h"
+#include "core/languages.h"
+#include "engine/animator.h"
+#include "engine/log.h"
+#include "engine/node.h"
+#include "engine/world.h"
+
+namespace wordsky {
+namespace {
+
+void setKey(Node* element, const std::string& key) {
+    if (!element) return;
+    if (auto* label = element->getComponent<GetLanguageText>()) label->setTextName(key);
+}
+
+void show(Node* element, bool visible) {
+    if (element) element->setActive(visible);
+}
+
+}  // namespace
+
+Node* popupParent(World& world) {
+    // Popups belong to the scene, never to the persistent services.
+    auto findInScene = [&](const char* name) -> Node* {
+        std::vector<Node*> stack{&world.sceneRoot()};
+        while (!stack.empty()) {
+            Node* n = stack.back();
+            stack.pop_back();
+            if (n != &world.sceneRoot() && n->name() == name && n->activeInHierarchy()) return n;
+            for (auto it = n->children().rbegin(); it != n->children().rend(); ++it) stack.push_back(it->get());
+        }
+        return nullptr;
+    };
+    if (Node* front = findInScene("FrontCanvas")) return front;
+    return findInScene("Canvas");
+}
+
+SmallPopup popupElements(Node& root) {
+    SmallPopup p;
+    p.root = &root;
+    p.title = root.find("Popup/Header/Title");
+    p.closeButton = root.find("Popup/Header/CloseButton");
+    p.text = root.find("Popup/Content/Text");
+    p.button1 = root.find("Popup/Buttons/Button1");
+    p.button1Text = root.find("Popup/Buttons/Button1/Text");
+    p.button2 = root.find("Popup/Buttons/Button2");
+    p.button2Text = root.find("Popup/Buttons/Button2/Text");
+    return p;
+}
+
+SmallPopup openSmallPopup(World& world, const PopupSpec& spec) {
+    Node* parent = popupParent(world);
+    Languages* hub = findHub(world);
+    if (!parent || !hub) {
+        log().error("popup \"{}\": the scene has no Canvas or there is no hub", spec.title);
+        return {};
+    }
+    Node* root = world.instantiate(hub->smallPopup(), *parent);
+    if (!root) return {};
+    SmallPopup p = popupElements(*root);
+    setKey(p.title, spec.title);
+    setKey(p.text, spec.text);
+    setKey(p.button1Text, spec.button1);
+    setKey(p.button2Text, spec.button2);
+    show(p.button1, spec.showButton1);
+    show(p.button2, spec.showButton2);
+    show(p.closeButton, spec.showClose);
+    root->scale = {1.0f, 1.0f, 1.0f};
+    root->position = {0.0f, 0.0f, 0.0f};
+    root->hasRect = true;
+    root->rect.anchorMin = {0.0f, 0.0f};
+    root->rect.anchorMax = {1.0f, 1.0f};
+    root->rect.anchoredPosition = {0.0f, 0.0f};
+    root->rect.sizeDelta = {0.0f, 0.0f};
+    if (auto* anim = root->getComponent<Animator>()) anim->play("OpenPopup");
+    return p;
+}
+
+void closePopup(Node& root) {
+    if (auto* anim = root.getComponent<Animator>()) {
+        anim->play("ClosePopup");
+        return;
+    }
+    root.setActive(false);
+}
+
+Node* popupRootOfButton(Node& button) {
+    Node* n = &button;
+    for (int i = 0; i < 3 && n; ++i) n = n->parent();
+    return n;
+}
+
+}  // namespace wordsky

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace wordsky {
+
+class ComponentRegistry;
+class SceneRegistry;
+
+/// Registers the components of the application shell: services, popups, widgets, splash.
+void registerShellComponents(ComponentRegistry& registry);
+/// Registers the scenes of the application core: the start-up scene ("Startup"), "Splash",
+/// and "LoginAccounts" until the login screen registers its own.
+void registerCoreScenes(SceneRegistry& registry);
+
+}  // namespace wordsky

@@ -1,0 +1,121 @@
+#include "core/splash.h"
+
+#include "core/languages.h"
+#include "core/popup.h"
+#include "core/pref_keys.h"
+#include "core/socket_io_component.h"
+#include "engine/audio_source.h"
+#include "engine/log.h"
+#include "engine/node.h"
+#include "engine/properties.h"
+#include "engine/ui/controls.h"
+#include "engine/world.h"
+
+namespace wordsky {
+namespace {
+
+AudioSource* player(World& world, const char* name) {
+    Node* n = world.findByName(name);
+    return n ? n->getComponent<AudioSource>() : nullptr;
+}
+
+void onClick(Node* buttonNode, std::function<void(Node&)> fn) {
+    if (!buttonNode) return;
+    if (auto* b = buttonNode->getComponent<Button>()) b->onClick().addListener([buttonNode, fn] { fn(*buttonNode); });
+}
+
+}  // namespace
+
+void Splash::configure(Properties& p, const std::vector<TemplateElement>&) {
+    maxConnectTry = p.integer("maxConnectTry", maxConnectTry);
+}
+
+void Splash::start() {
+    Prefs& prefs = world().prefs();
+    if (AudioSource* fx = player(world(), "SoundEffect")) fx->setVolume(prefGet(prefs, pref::soundVolume, 1.0f));
+    mainMusicSource_ = player(world(), "mainMusicSource");
+    splashSound_ = player(world(), "splashSound");
+    lang_ = findHub(world());
+    if (Node* s = world().findByName("SocketIO")) socket_ = s->getComponent<core::SocketIOComponent>();
+    prefSet(prefs, pref::activeVsPage, 0);
+    prefSet(prefs, pref::targetLanguage, 0);
+    if (prefGet(prefs, pref::privacyPolicy) != 1) {
+        setFirstOpenSettings();
+        privacyPolicyPopUpCreate();
+    }
+}
+
+void Splash::update() {
+    // Without a splash player there is no animation to wait for.
+    const bool animationEnded = !splashSound_ || splashSound_->mute();
+    if (!animationEnded || goMainMenu || prefGet(world().prefs(), pref::privacyPolicy) != 1) return;
+    goMainMenu = true;
+    invoke([this] { isConnectedServer(); }, 0.5);
+}
+
+void Splash::setFirstOpenSettings() {
+    if (lang_) lang_->setSystemLanguage();
+    Prefs& prefs = world().prefs();
+    prefSet(prefs, pref::targetLanguage, 0);
+    prefSet(prefs, pref::soundVolume, 1.0f);
+    prefSet(prefs, pref::musicVolume, 0.1f);
+}
+
+void Splash::privacyPolicyPopUpCreate() {
+    PopupSpec spec;
+    spec.title = "privacyPolicyHead";
+    spec.text = "privacyPolicyDesc";
+    spec.button1 = "agree";
+    spec.button2 = "declined";
+    spec.showButton1 = true;
+    spec.showButton2 = true;
+    spec.showClose = false;
+    SmallPopup popup = openSmallPopup(world(), spec);
+    onClick(popup.button1, [this](Node& e) { privacyPolicyYes(e); });
+    onClick(popup.button2, [this](Node&) { privacyPolicyNo(); });
+}
+
+void Splash::privacyPolicyYes(Node& e) {
+    if (Node* root = popupRootOfButton(e)) closePopup(*root);
+    prefSet(world().prefs(), pref::privacyPolicy, 1);
+    if (mainMusicSource_) mainMusicSource_->setVolume(prefGet(world().prefs(), pref::musicVolume, 0.5f));
+}
+
+void Splash::privacyPolicyNo() {
+    log().info("splash: privacy policy declined; quitting");
+    world().quit();
+}
+
+void Splash::isConnectedServer() {
+    if (socket_ && socket_->IsConnected()) {
+        if (lang_) lang_->SceneLoad("LoginAccounts");
+        return;
+    }
+    if (connectCounter == maxConnectTry) {
+        connectCounter = 0;
+        notConnectedPopUpCreate();
+        return;
+    }
+    ++connectCounter;
+    invoke([this] { isConnectedServer(); }, 1.0);
+}
+
+void Splash::notConnectedPopUpCreate() {
+    PopupSpec spec;
+    spec.title = "error";
+    spec.text = "notConnected";
+    spec.button1 = "tryAgain";
+    spec.button2 = "";
+    spec.showButton1 = true;
+    spec.showButton2 = false;
+    spec.showClose = false;
+    SmallPopup popup = openSmallPopup(world(), spec);
+    onClick(popup.button1, [this](Node& e) { tryConnectAgain(e); });
+}
+
+void Splash::tryConnectAgain(Node& e) {
+    if (Node* root = popupRootOfButton(e)) closePopup(*root);
+    isConnectedServer();
+}
+
+}  // namespace wordsky
