@@ -168,7 +168,8 @@ void FrameComposer::addUiNode(Node& node) {
             } else if (button && button->pressed()) {
                 tint = shade(tint, theme::kPressedShade);
             }
-            const bool panel = image->sprite().empty() && image->cornerRadius() > 0;
+            // Rounded panels float; a partly filled one is a gauge and sits flat.
+            const bool panel = image->sprite().empty() && image->cornerRadius() > 0 && image->fillMethod() == Image::FillMethod::None;
             ImageLook look{image->sprite(), tint, image->fillMethod(), image->fillAmount(),
                            image->cornerRadius() * scale_, image->preserveAspect(), panel, greyed};
             addLayer({c, 0}, Look{std::move(look), w, h}, p, alpha);

@@ -25,14 +25,14 @@ inline constexpr Color kSurfaceSunken = rgb(0xE9EEF3);
 inline constexpr Color kInk = rgb(0x22313F);
 inline constexpr Color kInkMuted = rgb(0x8795A1);
 inline constexpr Color kOutline = rgb(0xC5D0DA);
-inline constexpr Color kShadow = rgb(0x0B1F33, 0.28f);
+inline constexpr Color kShadow = rgb(0x0B1F33, 0.16f);
 inline constexpr Color kScrim = rgb(0x000000, 0.45f);
 
 /// Corner radius of panels, fields and the open dropdown list.
 inline constexpr float kCornerRadius = 28.0f;
 /// Soft drop shadow under rounded panels: offset downwards and blur reach.
-inline constexpr float kShadowOffset = 10.0f;
-inline constexpr float kShadowBlur = 18.0f;
+inline constexpr float kShadowOffset = 8.0f;
+inline constexpr float kShadowBlur = 12.0f;
 /// Outline of fields and list boxes.
 inline constexpr float kOutlineWidth = 3.0f;
 
