@@ -119,7 +119,7 @@ void SocketIOComponent::pause(std::chrono::milliseconds duration, const std::fun
 void SocketIOComponent::reconnectLoop(ThreadTimings timings) {
     ReconnectBackoff backoff;
     while (connected_) {
-        if (ws_->isOpen() || isPaused_) {
+        if (ws_->isOpen() || isPaused_ || quitting_) {
             ++idleTurns_;
             pause(timings.reconnectDelay);
             continue;
@@ -447,6 +447,7 @@ void SocketIOComponent::onApplicationPause(bool paused) {
 
 void SocketIOComponent::onApplicationQuit() {
     if (!socketIsReady_) return;
+    quitting_ = true;
     EmitPacket(net::makeDisconnectPacket());
     EmitPacket(net::makeClosePacket());
     connected_ = false;

@@ -195,6 +195,8 @@ private:
     SceneSwitch sceneSwitch_;
     std::string sid_;
     std::atomic<bool> connected_{false};
+    /// Set by the quit: no new connection may open while the last packets go out.
+    std::atomic<bool> quitting_{false};
     std::atomic<bool> thPinging_{false};
     std::atomic<bool> thPong_{false};
     std::atomic<bool> wsConnected_{false};
