@@ -16,7 +16,7 @@ struct CachedTexture {
     std::uint64_t lastUsedFrame = 0;
     /// A renderer's own copy of the pixels (the window keeps an SDL texture here). Dropped
     /// whenever the surface is redrawn, so a copy is never stale.
-    std::shared_ptr<void> backend;
+    mutable std::shared_ptr<void> backend;
 };
 
 /// Textures by widget. A texture is redrawn only when its widget's look changes; textures
