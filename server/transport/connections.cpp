@@ -82,35 +82,27 @@ void HttpConnection::readRequest() {
 }
 
 void HttpConnection::onHeader(beast::error_code ec) {
+    // The parser refuses a declared length above the cap while it reads the header.
+    if (ec == http::error::body_limit) return tooLarge("declared body too large");
     if (ec) return finish();
-    const auto& header = parser_->get();
-    if (websocket::is_upgrade(header)) return upgrade();
-    auto length = parser_->content_length();
-    if (length && *length > server_.settings().maxUploadBytes) {
-        logLine(spdlog::level::warn, "http_refused",
-                {{"path", std::string(header.target().substr(0, 200))}, {"status", "413"},
-                 {"reason", "declared body too large"}});
-        HttpResponse response{http::status::payload_too_large, header.version()};
-        response.set(http::field::content_type, "text/plain");
-        response.body() = "body too large\n";
-        response.prepare_payload();
-        return send(std::move(response), true);
-    }
+    if (websocket::is_upgrade(parser_->get())) return upgrade();
     http::async_read(stream_, buffer_, *parser_,
                      [self = shared_from_this()](beast::error_code e, std::size_t) { self->onRequest(e); });
 }
 
+void HttpConnection::tooLarge(const char* reason) {
+    const auto& header = parser_->get();
+    logLine(spdlog::level::warn, "http_refused",
+            {{"path", std::string(header.target().substr(0, 200))}, {"status", "413"}, {"reason", reason}});
+    HttpResponse response{http::status::payload_too_large, header.version() ? header.version() : 11};
+    response.set(http::field::content_type, "text/plain");
+    response.body() = "body too large\n";
+    response.prepare_payload();
+    send(std::move(response), true);
+}
+
 void HttpConnection::onRequest(beast::error_code ec) {
-    if (ec == http::error::body_limit) {
-        logLine(spdlog::level::warn, "http_refused",
-                {{"path", std::string(parser_->get().target().substr(0, 200))}, {"status", "413"},
-                 {"reason", "body too large"}});
-        HttpResponse response{http::status::payload_too_large, parser_->get().version()};
-        response.set(http::field::content_type, "text/plain");
-        response.body() = "body too large\n";
-        response.prepare_payload();
-        return send(std::move(response), true);
-    }
+    if (ec == http::error::body_limit) return tooLarge("body too large");
     if (ec) return finish();
     HttpRequest request = parser_->release();
     HttpResponse response = server_.routes().handle(request, remoteAddress_, remoteLoopback_);
@@ -149,9 +141,22 @@ void HttpConnection::send(HttpResponse response, bool close) {
         if (ec || close || self->server_.stopping()) {
             boost::system::error_code ignored;
             self->stream_.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_send, ignored);
-            return self->finish();
+            if (ec || self->server_.stopping()) return self->finish();
+            // Read away what the client is still sending, so that closing does not reset the
+            // connection before the client has read the answer.
+            return self->discardRest();
         }
         self->readRequest();
+    });
+}
+
+void HttpConnection::discardRest() {
+    constexpr std::size_t kMaxDiscard = 64 * 1024 * 1024;
+    stream_.expires_after(std::chrono::seconds(2));
+    stream_.async_read_some(boost::asio::buffer(sink_), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+        self->discarded_ += n;
+        if (ec || self->discarded_ > kMaxDiscard || self->server_.stopping()) return self->finish();
+        self->discardRest();
     });
 }
 

@@ -4,6 +4,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <array>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -33,6 +34,8 @@ private:
     void upgrade();
     void send(HttpResponse response, bool close);
     void finish();
+    void discardRest();
+    void tooLarge(const char* reason);
 
     SocketServer& server_;
     boost::beast::tcp_stream stream_;
@@ -41,6 +44,8 @@ private:
     std::string remoteAddress_;
     bool remoteLoopback_ = false;
     bool done_ = false;
+    std::size_t discarded_ = 0;
+    std::array<char, 16384> sink_{};
 };
 
 /// One Socket.IO session over a WebSocket (Engine.IO revision 3 or 4). It sends the open
