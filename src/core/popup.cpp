@@ -67,6 +67,16 @@ SmallPopup openSmallPopup(World& world, const PopupSpec& spec) {
     show(p.button1, spec.showButton1);
     show(p.button2, spec.showButton2);
     show(p.closeButton, spec.showClose);
+    // A lone button sits in the middle of the row rather than in its half.
+    if (spec.showButton1 != spec.showButton2) {
+        Node* lone = spec.showButton1 ? p.button1 : p.button2;
+        if (lone) {
+            lone->rect.anchorMin = {0.2f, 0.0f};
+            lone->rect.anchorMax = {0.8f, 1.0f};
+            lone->rect.anchoredPosition = {0.0f, 0.0f};
+            lone->rect.sizeDelta = {0.0f, 0.0f};
+        }
+    }
     root->scale = {1.0f, 1.0f, 1.0f};
     root->position = {0.0f, 0.0f, 0.0f};
     root->hasRect = true;

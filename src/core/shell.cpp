@@ -1,6 +1,7 @@
 #include "core/shell.h"
 
 #include "core/connection_check.h"
+#include "core/core_components.h"
 #include "core/get_language_text.h"
 #include "core/languages.h"
 #include "core/localization_manager.h"
@@ -14,6 +15,7 @@
 #include "engine/component_registry.h"
 #include "engine/log.h"
 #include "engine/scene_registry.h"
+#include "engine/world.h"
 
 namespace wordsky {
 namespace {
@@ -50,6 +52,16 @@ void registerCoreScenes(SceneRegistry& r) {
     r.add("Startup", "Scenes/Startup", [] { return std::make_unique<LoadAwake>(); });
     r.add("Splash", "Scenes/Splash", [] { return std::make_unique<Splash>(); });
     r.add("LoginAccounts", "Scenes/LoginAccounts", [] { return std::make_unique<LoginArrival>(); });
+}
+
+}  // namespace wordsky
+
+namespace wordsky {
+
+void registerCore(World& world) {
+    core::registerCoreComponents(world.components());
+    registerShellComponents(world.components());
+    registerCoreScenes(world.scenes());
 }
 
 }  // namespace wordsky
