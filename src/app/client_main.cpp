@@ -1,0 +1,173 @@
+// The game client: a window (or a headless run), the persistent services and the scenes.
+#include <CLI/CLI.hpp>
+
+#include <chrono>
+#include <iostream>
+#include <thread>
+
+#include "app/game_setup.h"
+#include "core/socket_io_component.h"
+#include "engine/automation/script_runner.h"
+#include "engine/log.h"
+#include "engine/render/headless_renderer.h"
+#include "engine/sdl/sdl_audio_output.h"
+#include "engine/sdl/sdl_window.h"
+#include "engine/world.h"
+
+namespace {
+
+using namespace wordsky;
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+    bool headless = false;
+    bool fast = false;
+    std::string script;
+    std::string server = "http://127.0.0.1:5099";
+    std::string prefs;
+    std::string data;
+    std::string language;
+    std::string window = "540x960";
+    bool fullscreen = false;
+    double seconds = 0;
+    std::uint64_t seed = 0;
+};
+
+/// Drives the world frame by frame: in real time in a window, and in real time headless
+/// too unless `fast` (the server needs real seconds to answer).
+class Host : public ScriptHost {
+public:
+    Host(World& world, SdlWindow* window, HeadlessRenderer* headless, bool fast)
+        : world_(world), window_(window), headless_(headless), fast_(fast), last_(Clock::now()) {}
+
+    World& world() override { return world_; }
+    bool closed() const { return closed_; }
+
+    void step() override {
+        if (window_ && !window_->pollEvents(world_)) {
+            closed_ = true;
+            world_.quit();
+            return;
+        }
+        const auto now = Clock::now();
+        double dt = std::chrono::duration<double>(now - last_).count();
+        if (fast_ || dt <= 0) dt = 1.0 / 60.0;
+        last_ = now;
+        world_.frame(dt);
+        if (window_) {
+            window_->pace(world_.device().targetFrameRate());
+        } else if (!fast_) {
+            std::this_thread::sleep_until(now + std::chrono::microseconds(16667));
+        }
+    }
+
+    void advance(double seconds) override {
+        const double until = world_.clock().unscaledTime() + seconds;
+        while (world_.clock().unscaledTime() + 1e-6 < until && !world_.device().quitRequested()) step();
+    }
+
+    bool screenshot(const std::filesystem::path& file) override {
+        Renderer* r = window_ ? &window_->renderer() : static_cast<Renderer*>(headless_);
+        return r && r->screenshot(world_, file);
+    }
+
+private:
+    World& world_;
+    SdlWindow* window_;
+    HeadlessRenderer* headless_;
+    bool fast_;
+    Clock::time_point last_;
+    bool closed_ = false;
+};
+
+bool parseWindowSize(const std::string& text, int& w, int& h) {
+    const auto x = text.find('x');
+    if (x == std::string::npos) return false;
+    try {
+        w = std::stoi(text.substr(0, x));
+        h = std::stoi(text.substr(x + 1));
+    } catch (...) {
+        return false;
+    }
+    return w >= 100 && h >= 100;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"wordsky: a word game for learning languages"};
+    Options o;
+    app.add_flag("--headless", o.headless, "Run without a window");
+    app.add_flag("--fast", o.fast, "Headless: run frames as fast as possible (virtual time)");
+    app.add_option("--script", o.script, "Run an automation script, then quit");
+    app.add_option("--server", o.server, "Game server address, e.g. http://127.0.0.1:5099");
+    app.add_option("--prefs", o.prefs, "Preference store file");
+    app.add_option("--data", o.data, "Folder for the device id and cached settings");
+    app.add_option("--language", o.language, "Device language tag, e.g. tr_TR.UTF-8");
+    app.add_option("--window", o.window, "Window size WxH");
+    app.add_flag("--fullscreen", o.fullscreen, "Open full screen");
+    app.add_option("--seconds", o.seconds, "Quit after this many seconds");
+    app.add_option("--seed", o.seed, "Seed of the game's randomness (0: random)");
+    CLI11_PARSE(app, argc, argv);
+
+    const std::string sessionUrl = sessionUrlFor(o.server);
+    if (sessionUrl.empty()) {
+        std::cerr << "wordsky: --server must be an http:// or https:// address without a path\n";
+        return 2;
+    }
+
+    WorldConfig config;
+    if (!o.data.empty()) {
+        config.dataFolder = o.data;
+        config.prefsFile = std::filesystem::path(o.data) / "prefs.db";
+    }
+    if (!o.prefs.empty()) config.prefsFile = o.prefs;
+    config.deviceLanguage = o.language;
+    if (o.seed) config.seed = o.seed;
+    World world(config);
+    registerGame(world);
+
+    std::unique_ptr<SdlWindow> window;
+    std::unique_ptr<HeadlessRenderer> headless;
+    if (o.headless) {
+        headless = std::make_unique<HeadlessRenderer>();
+        world.setRenderer(headless.get());
+    } else {
+        WindowOptions wo;
+        wo.fullscreen = o.fullscreen;
+        if (!parseWindowSize(o.window, wo.width, wo.height)) {
+            std::cerr << "wordsky: --window needs WxH, e.g. 540x960\n";
+            return 2;
+        }
+        window = std::make_unique<SdlWindow>(wo);
+        world.setRenderer(&window->renderer());
+        world.setAudioOutput(createAudioOutput());
+    }
+
+    Host host(world, window.get(), headless.get(), o.fast);
+    world.loadScene("Startup");
+    host.step();
+    // The services exist now: point the session at the chosen server.
+    if (Node* s = world.findByName("SocketIO")) {
+        if (auto* socket = s->getComponent<core::SocketIOComponent>()) {
+            socket->setUrl(sessionUrl);
+            if (!socket->getServerIPOnRemoteConfig()) socket->SocketIOStart();
+        }
+    }
+
+    int status = 0;
+    if (!o.script.empty()) {
+        ScriptRunner runner(host);
+        const auto result = runner.runFile(o.script);
+        if (!result.ok) {
+            std::cerr << "wordsky: " << o.script << ":" << result.line << ": " << result.message << "\n";
+            status = 1;
+        }
+        world.quit();
+        return status;
+    }
+    const double until = o.seconds > 0 ? o.seconds : 1e300;
+    while (!world.device().quitRequested() && !host.closed() && world.clock().unscaledTime() < until) host.step();
+    world.quit();
+    return status;
+}
