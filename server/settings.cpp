@@ -28,7 +28,11 @@ std::map<std::string, Setter> setters() {
     s["bind_address"] = [](const Json& v, ServerSettings& o) {
         o.bindAddress = typed<std::string>(v, "bind_address");
     };
-    s["port"] = [](const Json& v, ServerSettings& o) { o.port = typed<std::uint16_t>(v, "port"); };
+    s["port"] = [](const Json& v, ServerSettings& o) {
+        auto port = typed<long long>(v, "port");
+        if (port < 0 || port > 65535) throw std::runtime_error("settings: key \"port\" is out of range");
+        o.port = static_cast<std::uint16_t>(port);
+    };
     s["database"] = [](const Json& v, ServerSettings& o) {
         o.databasePath = typed<std::string>(v, "database");
     };

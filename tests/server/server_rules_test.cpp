@@ -1,0 +1,120 @@
+// The pure rules behind the events: unlocks, rates, nicknames, versions, settings files.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "server/features/client_version.h"
+#include "server/features/episode_unlocks.h"
+#include "server/features/nickname.h"
+#include "server/features/success_rate.h"
+#include "server/http/base64.h"
+#include "server/http/http_routes.h"
+#include "server/settings.h"
+#include "test_support.h"
+
+namespace wordsky::server::testing {
+namespace {
+
+std::vector<EpisodeResult> won(std::initializer_list<int> ids) {
+    std::vector<EpisodeResult> out;
+    for (int id : ids) out.push_back({id, 3, 1, ""});
+    return out;
+}
+
+TEST(EpisodeUnlocks, InALockedLevelOnlyTheFirstGiftedEpisodeOpens) {
+    WordCatalog words = testCatalog();  // A1 LEVEL holds episodes 6 and 7
+    Unlocks unlocks = unlocksFor(words, {}, {}, {6, 7});
+    EXPECT_TRUE(episodePlayable(words, {}, unlocks, 6));
+    EXPECT_FALSE(episodePlayable(words, {}, unlocks, 7));
+    EXPECT_TRUE(episodePlayable(words, won({6}), unlocks, 7));
+}
+
+TEST(EpisodeUnlocks, FreeCategoriesOpenOneEpisodeAtATime) {
+    WordCatalog words = testCatalog();  // ANIMALS: episodes 1, 2, 3
+    Unlocks none = unlocksFor(words, {}, {}, {});
+    struct Case {
+        std::vector<EpisodeResult> won;
+        int episode;
+        bool playable;
+    } cases[] = {{{}, 1, true}, {{}, 2, false}, {won({1}), 2, true}, {won({1}), 3, false},
+                 {won({1, 2}), 1, true}, {won({2}), 1, true}, {won({2}), 3, false}, {{}, 99, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(episodePlayable(words, c.won, none, c.episode), c.playable) << c.episode;
+    }
+}
+
+TEST(EpisodeUnlocks, LadderAndBonus) {
+    WordCatalog words = testCatalog();
+    EXPECT_TRUE(unlocksFor(words, won({1, 2}), {}, {}).categories.empty());
+    EXPECT_EQ(unlocksFor(words, won({1, 2, 4}), {}, {}).categories, std::vector<int>({3}));
+    EXPECT_EQ(unlocksFor(words, won({1, 2, 6, 7}), {}, {}).categories, std::vector<int>({3, 4}));
+    EXPECT_EQ(unlocksFor(words, won({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}), {}, {}).categories, std::vector<int>({3, 4, 5}));
+    EXPECT_EQ(unlocksFor(words, {}, {5}, {}).categories, std::vector<int>({5}));  // a gift
+}
+
+TEST(SuccessRate, OneDecimalHalvesToEven) {
+    struct Case {
+        int correct, wrong;
+        const char* text;
+    } cases[] = {{0, 0, "0"}, {0, 3, "0"}, {4, 0, "100"}, {1, 2, "33.3"}, {2, 1, "66.7"},
+                 {1, 7, "12.5"}, {5, 3, "62.5"}, {1, 1, "50"}, {12, 28, "30"}};
+    for (const Case& c : cases) EXPECT_EQ(successRateText(c.correct, c.wrong), c.text) << c.correct << "/" << c.wrong;
+}
+
+TEST(ClientVersion, ComparesPartByPart) {
+    EXPECT_TRUE(versionAtLeast("1.10.0", "1.9.9"));
+    EXPECT_TRUE(versionAtLeast("1.2", "1.2.0"));
+    EXPECT_FALSE(versionAtLeast("1.2.0", "1.2.1"));
+    EXPECT_FALSE(versionAtLeast("1.2.x", "1.0"));
+    EXPECT_FALSE(versionAtLeast("", "1.0"));
+    EXPECT_FALSE(parseVersion("1..2"));
+    EXPECT_FALSE(parseVersion("1.2.3.4.5"));
+}
+
+TEST(Nickname, InvalidUtf8IsRefused) {
+    EXPECT_FALSE(nicknameKey("abc\xff\xfe"));
+    EXPECT_FALSE(nicknameKey("abcd\xc0\xaf"));  // an overlong slash
+    EXPECT_EQ(nicknameKey("Sky_Pilot"), "sky_pilot");
+    EXPECT_EQ(nicknameKey("\xd0\x9f\xd0\xb8\xd0\xbb\xd0\xbe\xd1\x82"), "\xd0\xbf\xd0\xb8\xd0\xbb\xd0\xbe\xd1\x82");
+}
+
+TEST(Base64, StrictDecoding) {
+    EXPECT_EQ(decodeBase64("aGVsbG8="), "hello");
+    EXPECT_EQ(decodeBase64("aGVsbG8"), "hello");
+    EXPECT_FALSE(decodeBase64("aGVs bG8="));
+    EXPECT_FALSE(decodeBase64("a"));
+}
+
+TEST(Query, ValuesAreDecodedAndNulIsRefused) {
+    EXPECT_EQ(queryValue("a=1&api_key=k%20y&b=2", "api_key"), "k y");
+    EXPECT_EQ(queryValue("a=1", "api_key"), std::nullopt);
+    EXPECT_EQ(percentDecode("a%00b"), std::nullopt);
+    EXPECT_EQ(percentDecode("a%2"), std::nullopt);
+}
+
+TEST(SettingsFile, TyposAndWrongTypesStopTheStart) {
+    auto file = std::filesystem::temp_directory_path() / ("wsk-settings-" + std::to_string(::getpid()) + ".json");
+    struct Case {
+        const char* text;
+        bool ok;
+    } cases[] = {{R"({"port": 6000, "min_client_version": "2.0"})", true},
+                 {R"({"prot": 6000})", false},
+                 {R"({"port": "6000"})", false},
+                 {R"({"port": 70000})", false},
+                 {R"([1])", false}};
+    for (const Case& c : cases) {
+        std::ofstream(file) << c.text;
+        ServerSettings s;
+        if (c.ok) {
+            EXPECT_NO_THROW(loadSettingsFile(file, s)) << c.text;
+            EXPECT_EQ(s.port, 6000);
+            EXPECT_EQ(s.minClientVersion, "2.0");
+        } else {
+            EXPECT_THROW(loadSettingsFile(file, s), std::runtime_error) << c.text;
+        }
+    }
+    std::filesystem::remove(file);
+}
+
+}  // namespace
+}  // namespace wordsky::server::testing
