@@ -3,12 +3,11 @@
 // changes, as a clock or score would, so the frame redraws one texture and composites all.
 
 #include <benchmark/benchmark.h>
-
 #include <cairo.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "engine/node.h"
 #include "engine/properties.h"
@@ -22,7 +21,8 @@ namespace {
 using namespace wordsky;
 
 std::filesystem::path benchDir() {
-    auto dir = std::filesystem::temp_directory_path() / ("wordsky-bench-render-" + std::to_string(::getpid()));
+    auto dir = std::filesystem::temp_directory_path() /
+               ("wordsky-bench-render-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "Images");
     return dir;
 }
@@ -51,21 +51,26 @@ Node& addRect(Node& parent, const std::string& name, Rect r) {
 void buildBusyScreen(World& world) {
     Node& canvas = world.sceneRoot().addChild("Canvas");
     canvas.addComponent<Canvas>();
-    addRect(canvas, "Background", {0, 0, 1080, 1920}).addComponent<Image>().setColor({0.36f, 0.72f, 0.93f, 1});
+    addRect(canvas, "Background", {0, 0, 1080, 1920})
+        .addComponent<Image>()
+        .setColor({0.36f, 0.72f, 0.93f, 1});
     for (int i = 0; i < 20; ++i) {
-        Node& panel = addRect(canvas, "Panel" + std::to_string(i), {20.0f + (i % 4) * 265, 40.0f + (i / 4) * 370, 240, 340});
+        Node& panel = addRect(canvas, "Panel" + std::to_string(i),
+                              {20.0f + (i % 4) * 265, 40.0f + (i / 4) * 370, 240, 340});
         auto& image = panel.addComponent<Image>();
         image.setColor({1, 1, 1, 0.9f});
         Properties p({{"cornerRadius", "28"}}, nullptr);
         image.configure(p, {});
     }
     for (int i = 0; i < 200; ++i) {
-        Node& pic = addRect(canvas, "Picture" + std::to_string(i), {30.0f + (i % 20) * 52, 60.0f + (i / 20) * 180, 48, 48});
+        Node& pic = addRect(canvas, "Picture" + std::to_string(i),
+                            {30.0f + (i % 20) * 52, 60.0f + (i / 20) * 180, 48, 48});
         pic.addComponent<Image>().setSprite("Images/picture");
     }
     const char* words[] = {"apple", "elma", "яблоко", "تفاحة", "Apfel", "mela"};
     for (int i = 0; i < 300; ++i) {
-        Node& label = addRect(canvas, "Text" + std::to_string(i), {10.0f + (i % 6) * 178, 20.0f + (i / 6) * 37, 170, 36});
+        Node& label = addRect(canvas, "Text" + std::to_string(i),
+                              {10.0f + (i % 6) * 178, 20.0f + (i / 6) * 37, 170, 36});
         auto& text = label.addComponent<Text>();
         text.setFontSize(26);
         text.setText(std::string(words[i % 6]) + " " + std::to_string(i));
@@ -93,7 +98,10 @@ void BM_BusyScreenFrame(benchmark::State& state) {
     state.counters["textures"] = static_cast<double>(renderer.composer()->cachedTextures());
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_BusyScreenFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BusyScreenFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

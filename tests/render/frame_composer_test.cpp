@@ -13,8 +13,9 @@ namespace wordsky::testing {
 namespace {
 
 std::string canvasWith(const std::string& inner) {
-    return "<scene><node name=\"Canvas\"><Canvas/><node name=\"Background\"><Image color=\"#000000\"/></node>" + inner +
-           "</node></scene>";
+    return "<scene><node name=\"Canvas\"><Canvas/><node name=\"Background\"><Image "
+           "color=\"#000000\"/></node>" +
+           inner + "</node></scene>";
 }
 
 TEST(Redraws, AnUnchangedFrameRedrawsNothingAndOneChangedTextRedrawsOneTexture) {
@@ -50,7 +51,9 @@ TEST(Redraws, PressingAButtonRedrawsOnlyItsGraphic) {
     rw.frame();
     const auto before = rw.renderer().redrawCount();
     const std::uint32_t atRest = rw.pixelAt(540 - 200, 1920 * 0.33f - 380 + 50 + 70);
-    rw.node("Canvas/FrontCanvas/SmallPopup/Popup/Buttons/Button1").getComponent<Button>()->onPointerDown({});
+    rw.node("Canvas/FrontCanvas/SmallPopup/Popup/Buttons/Button1")
+        .getComponent<Button>()
+        ->onPointerDown({});
     rw.frame();
     EXPECT_EQ(rw.renderer().redrawCount(), before + 1);
     const std::uint32_t pressed = rw.pixelAt(540 - 200, 1920 * 0.33f - 380 + 50 + 70);
@@ -60,8 +63,8 @@ TEST(Redraws, PressingAButtonRedrawsOnlyItsGraphic) {
 struct Probe {
     const char* what;
     std::string scene;
-    float x, y;     ///< screen units
-    unsigned rgb;   ///< expected colour
+    float x, y;    ///< screen units
+    unsigned rgb;  ///< expected colour
 };
 
 class PixelProbe : public ::testing::TestWithParam<Probe> {};
@@ -81,28 +84,34 @@ TEST_P(PixelProbe, ShowsTheExpectedColour) {
 }
 
 const std::string kHalfBar = canvasWith(
-    "<node name=\"Bar\" anchor=\"0.5,0.5\" size=\"800,100\"><Image color=\"#FF0000\" fillMethod=\"horizontal\" "
+    "<node name=\"Bar\" anchor=\"0.5,0.5\" size=\"800,100\"><Image color=\"#FF0000\" "
+    "fillMethod=\"horizontal\" "
     "fillAmount=\"0.5\"/></node>");
 const std::string kHalfHeight = canvasWith(
-    "<node name=\"Bar\" anchor=\"0.5,0.5\" size=\"100,800\"><Image color=\"#00FF00\" fillMethod=\"vertical\" "
+    "<node name=\"Bar\" anchor=\"0.5,0.5\" size=\"100,800\"><Image color=\"#00FF00\" "
+    "fillMethod=\"vertical\" "
     "fillAmount=\"0.25\"/></node>");
 const std::string kTintedSprite = canvasWith(
-    "<node name=\"Pic\" anchor=\"0.5,0.5\" size=\"400,400\"><Image sprite=\"Images/white\" color=\"#FF8000\"/></node>");
+    "<node name=\"Pic\" anchor=\"0.5,0.5\" size=\"400,400\"><Image sprite=\"Images/white\" "
+    "color=\"#FF8000\"/></node>");
 const std::string kClippedList = canvasWith(
     "<node name=\"List\" anchor=\"0.5,0.5\" size=\"400,400\"><ScrollView/>"
-    "<node name=\"Content\" anchor=\"0.5,0.5\" size=\"400,1200\"><Image color=\"#0000FF\"/></node></node>");
-const std::string kTranslucent = canvasWith(
-    "<node name=\"Veil\" alpha=\"0.5\"><Image color=\"#FFFFFF\"/></node>");
+    "<node name=\"Content\" anchor=\"0.5,0.5\" size=\"400,1200\"><Image "
+    "color=\"#0000FF\"/></node></node>");
+const std::string kTranslucent =
+    canvasWith("<node name=\"Veil\" alpha=\"0.5\"><Image color=\"#FFFFFF\"/></node>");
 
 INSTANTIATE_TEST_SUITE_P(
     Images, PixelProbe,
     ::testing::Values(Probe{"filled half of a horizontal bar", kHalfBar, 540 - 200, 960, 0xFF0000},
                       Probe{"empty half of a horizontal bar", kHalfBar, 540 + 200, 960, 0x000000},
-                      Probe{"bottom quarter of a vertical fill", kHalfHeight, 540, 960 - 300, 0x00FF00},
+                      Probe{"bottom quarter of a vertical fill", kHalfHeight, 540, 960 - 300,
+                            0x00FF00},
                       Probe{"above a vertical fill", kHalfHeight, 540, 960 + 100, 0x000000},
                       Probe{"a white sprite tinted orange", kTintedSprite, 540, 960, 0xFF8000},
                       Probe{"scroll content inside the viewport", kClippedList, 540, 960, 0x0000FF},
-                      Probe{"scroll content outside the viewport is clipped", kClippedList, 540, 960 + 400, 0x000000},
+                      Probe{"scroll content outside the viewport is clipped", kClippedList, 540,
+                            960 + 400, 0x000000},
                       Probe{"half opacity over black", kTranslucent, 540, 960, 0x808080}));
 
 TEST(WorldSprites, AreDrawnThroughTheCameraUnderTheUi) {
@@ -110,9 +119,12 @@ TEST(WorldSprites, AreDrawnThroughTheCameraUnderTheUi) {
     writeSolidPng(sprites / "Images" / "white.png", 8, 8, 1, 1, 1);
     RenderWorld rw({sprites});
     rw.loadXml(
-        "<scene><node name=\"Main Camera\"><Camera orthographicSize=\"9.6\" background=\"#000000\"/></node>"
-        "<node name=\"Picture\" position=\"2,0\"><SpriteRenderer sprite=\"Images/white\" color=\"#00FF00\" size=\"2,2\"/></node>"
-        "<node name=\"Canvas\"><Canvas/><node name=\"Corner\" anchor=\"0,0\" pivot=\"0,0\" size=\"100,100\">"
+        "<scene><node name=\"Main Camera\"><Camera orthographicSize=\"9.6\" "
+        "background=\"#000000\"/></node>"
+        "<node name=\"Picture\" position=\"2,0\"><SpriteRenderer sprite=\"Images/white\" "
+        "color=\"#00FF00\" size=\"2,2\"/></node>"
+        "<node name=\"Canvas\"><Canvas/><node name=\"Corner\" anchor=\"0,0\" pivot=\"0,0\" "
+        "size=\"100,100\">"
         "<Image color=\"#FF0000\"/></node></node></scene>");
     rw.frame();
     // 9.6 world units are 960 screen units: the sprite centres 200 units right of the middle.
@@ -127,9 +139,11 @@ TEST(WorldSprites, AreDrawnThroughTheCameraUnderTheUi) {
 
 TEST(Dropdowns, TheOpenListCoversLaterElements) {
     RenderWorld rw;
-    rw.loadXml(canvasWith(
-        "<node name=\"Choice\" anchor=\"0.5,0.5\" size=\"600,100\"><Dropdown options=\"A|B|C\"/></node>"
-        "<node name=\"Later\" anchor=\"0.5,0.5\" pos=\"0,-200\" size=\"600,100\"><Image color=\"#FF0000\"/></node>"));
+    rw.loadXml(
+        canvasWith("<node name=\"Choice\" anchor=\"0.5,0.5\" size=\"600,100\"><Dropdown "
+                   "options=\"A|B|C\"/></node>"
+                   "<node name=\"Later\" anchor=\"0.5,0.5\" pos=\"0,-200\" size=\"600,100\"><Image "
+                   "color=\"#FF0000\"/></node>"));
     rw.frame();
     EXPECT_EQ(red(rw.pixelAt(540 + 250, 960 - 200)), 255);
     rw.node("Canvas/Choice").getComponent<Dropdown>()->setExpanded(true);
@@ -140,7 +154,8 @@ TEST(Dropdowns, TheOpenListCoversLaterElements) {
 
 TEST(InputFields, ShowTheCaretOnlyWhileFocusedAndBlinkingOn) {
     RenderWorld rw;
-    rw.loadXml(canvasWith("<node name=\"Field\" anchor=\"0.5,0.5\" size=\"800,120\"><InputField/></node>"));
+    rw.loadXml(canvasWith(
+        "<node name=\"Field\" anchor=\"0.5,0.5\" size=\"800,120\"><InputField/></node>"));
     auto* field = rw.node("Canvas/Field").getComponent<InputField>();
     rw.frame();
     const auto unfocused = rw.renderer().redrawCount();
@@ -167,7 +182,8 @@ TEST(Screenshots, WriteAPngOfTheFrameAndFailOnAnUnwritablePath) {
     EXPECT_EQ(cairo_image_surface_get_width(png), 540);
     EXPECT_EQ(cairo_image_surface_get_height(png), 960);
     cairo_surface_destroy(png);
-    EXPECT_FALSE(rw.renderer().screenshot(rw.world(), rw.dir() / "no" / "such" / "folder" / "shot.png"));
+    EXPECT_FALSE(
+        rw.renderer().screenshot(rw.world(), rw.dir() / "no" / "such" / "folder" / "shot.png"));
 }
 
 TEST(Screenshots, FollowThePixelScale) {

@@ -2,9 +2,8 @@
 // committed reference images. Set WORDSKY_UPDATE_REFERENCES=1 to rewrite the references
 // (then look at them before committing).
 
-#include <gtest/gtest.h>
-
 #include <cairo.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -29,20 +28,24 @@ constexpr double kMaxDifferingShare = 0.004;
 Difference compare(cairo_surface_t* actual, cairo_surface_t* expected) {
     Difference d;
     const int w = cairo_image_surface_get_width(actual), h = cairo_image_surface_get_height(actual);
-    if (w != cairo_image_surface_get_width(expected) || h != cairo_image_surface_get_height(expected)) return d;
+    if (w != cairo_image_surface_get_width(expected) ||
+        h != cairo_image_surface_get_height(expected))
+        return d;
     d.sameSize = true;
     cairo_surface_flush(actual);
     cairo_surface_flush(expected);
     const auto* a = cairo_image_surface_get_data(actual);
     const auto* e = cairo_image_surface_get_data(expected);
-    const int sa = cairo_image_surface_get_stride(actual), se = cairo_image_surface_get_stride(expected);
+    const int sa = cairo_image_surface_get_stride(actual),
+              se = cairo_image_surface_get_stride(expected);
     long differing = 0;
     for (int y = 0; y < h; ++y) {
         const auto* ra = reinterpret_cast<const std::uint32_t*>(a + y * sa);
         const auto* re = reinterpret_cast<const std::uint32_t*>(e + y * se);
         for (int x = 0; x < w; ++x) {
             for (int shift = 0; shift <= 16; shift += 8) {
-                const int ca = static_cast<int>((ra[x] >> shift) & 0xFF), ce = static_cast<int>((re[x] >> shift) & 0xFF);
+                const int ca = static_cast<int>((ra[x] >> shift) & 0xFF),
+                          ce = static_cast<int>((re[x] >> shift) & 0xFF);
                 if (std::abs(ca - ce) > kChannelTolerance) {
                     ++differing;
                     break;
@@ -54,7 +57,9 @@ Difference compare(cairo_surface_t* actual, cairo_surface_t* expected) {
     return d;
 }
 
-std::filesystem::path referenceFile(const std::string& name) { return renderDataDir() / "reference" / (name + ".png"); }
+std::filesystem::path referenceFile(const std::string& name) {
+    return renderDataDir() / "reference" / (name + ".png");
+}
 
 // Draws the world's current frame and checks it against reference `name`.
 void expectMatchesReference(RenderWorld& rw, const std::string& name) {
@@ -66,11 +71,13 @@ void expectMatchesReference(RenderWorld& rw, const std::string& name) {
         GTEST_SKIP() << "reference written: " << reference;
     }
     cairo_surface_t* expected = cairo_image_surface_create_from_png(reference.c_str());
-    ASSERT_EQ(cairo_surface_status(expected), CAIRO_STATUS_SUCCESS) << "missing reference " << reference;
+    ASSERT_EQ(cairo_surface_status(expected), CAIRO_STATUS_SUCCESS)
+        << "missing reference " << reference;
     const Difference d = compare(rw.renderer().frame(), expected);
     cairo_surface_destroy(expected);
     if (!d.sameSize || d.differingShare > kMaxDifferingShare) {
-        const auto actual = std::filesystem::path(WORDSKY_BINARY_DIR) / "render-actual" / (name + ".png");
+        const auto actual =
+            std::filesystem::path(WORDSKY_BINARY_DIR) / "render-actual" / (name + ".png");
         std::filesystem::create_directories(actual.parent_path());
         rw.renderer().screenshot(rw.world(), actual);
         ADD_FAILURE() << name << " differs from its reference (size match " << d.sameSize << ", "
@@ -102,7 +109,8 @@ TEST(ReferenceImage, AChangedWordDoesNotMatch) {
     rw.loadScene("Scenes/RenderLanguages");
     rw.node("Canvas/Russian").getComponent<Text>()->setText("Привет! Нажми на грушу");
     rw.frame();
-    cairo_surface_t* expected = cairo_image_surface_create_from_png(referenceFile("languages_popup").c_str());
+    cairo_surface_t* expected =
+        cairo_image_surface_create_from_png(referenceFile("languages_popup").c_str());
     ASSERT_EQ(cairo_surface_status(expected), CAIRO_STATUS_SUCCESS);
     const Difference d = compare(rw.renderer().frame(), expected);
     cairo_surface_destroy(expected);

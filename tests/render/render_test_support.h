@@ -3,10 +3,8 @@
 // A headless world for drawing tests: its own preference file and data folder in a fresh
 // temporary folder, the test data and the committed resources as resource roots.
 
-#include <gtest/gtest.h>
-
 #include <cairo.h>
-
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -20,11 +18,14 @@
 
 namespace wordsky::testing {
 
-inline std::filesystem::path renderDataDir() { return WORDSKY_TEST_DATA_DIR; }
+inline std::filesystem::path renderDataDir() {
+    return WORDSKY_TEST_DATA_DIR;
+}
 
 inline std::filesystem::path freshTempDir(const std::string& name) {
     auto dir = std::filesystem::temp_directory_path() /
-               ("wordsky-render-" + name + "-" + std::to_string(::getpid()) + "-" + std::to_string(std::rand()));
+               ("wordsky-render-" + name + "-" + std::to_string(::getpid()) + "-" +
+                std::to_string(std::rand()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;
@@ -41,8 +42,9 @@ inline std::string currentTestName() {
 }
 
 class RenderWorld {
-public:
-    explicit RenderWorld(std::vector<std::filesystem::path> extraRoots = {}, float pixelsPerUnit = 0.5f)
+  public:
+    explicit RenderWorld(std::vector<std::filesystem::path> extraRoots = {},
+                         float pixelsPerUnit = 0.5f)
         : dir_(freshTempDir(currentTestName())), renderer_(pixelsPerUnit) {
         WorldConfig config;
         config.prefsFile = dir_ / "prefs.sqlite";
@@ -66,7 +68,8 @@ public:
 
     /// Adds the nodes of scene template `path` ("Scenes/RenderLanguages") to the scene.
     void loadScene(const std::string& path) {
-        for (auto& node : world_->templates().buildScene(path, nullptr)) world_->sceneRoot().addChild(std::move(node));
+        for (auto& node : world_->templates().buildScene(path, nullptr))
+            world_->sceneRoot().addChild(std::move(node));
     }
     /// Adds the nodes of a scene written inline (`<scene>...</scene>`).
     void loadXml(const std::string& xml) {
@@ -87,18 +90,25 @@ public:
         return renderer_.pixel(static_cast<int>(x * s), static_cast<int>((1920.0f - y) * s));
     }
 
-private:
+  private:
     std::filesystem::path dir_;
     HeadlessRenderer renderer_;
     std::unique_ptr<World> world_;
 };
 
-inline int red(std::uint32_t p) { return static_cast<int>((p >> 16) & 0xFF); }
-inline int green(std::uint32_t p) { return static_cast<int>((p >> 8) & 0xFF); }
-inline int blue(std::uint32_t p) { return static_cast<int>(p & 0xFF); }
+inline int red(std::uint32_t p) {
+    return static_cast<int>((p >> 16) & 0xFF);
+}
+inline int green(std::uint32_t p) {
+    return static_cast<int>((p >> 8) & 0xFF);
+}
+inline int blue(std::uint32_t p) {
+    return static_cast<int>(p & 0xFF);
+}
 
 /// Writes a w x h PNG filled with `argb` (straight alpha) to `file`, for sprite tests.
-inline void writeSolidPng(const std::filesystem::path& file, int w, int h, double r, double g, double b, double a = 1.0) {
+inline void writeSolidPng(const std::filesystem::path& file, int w, int h, double r, double g,
+                          double b, double a = 1.0) {
     std::filesystem::create_directories(file.parent_path());
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* cr = cairo_create(s);

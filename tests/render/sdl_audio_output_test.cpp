@@ -1,6 +1,8 @@
 // The mixer output on SDL's dummy audio driver (no sound card needed; it consumes audio in
 // real time), and the silent fallback when no device opens.
 
+#include "engine/sdl/sdl_audio_output.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,7 +11,6 @@
 #include <fstream>
 #include <thread>
 
-#include "engine/sdl/sdl_audio_output.h"
 #include "render/render_test_support.h"
 
 namespace wordsky::testing {
@@ -36,7 +37,8 @@ void writeWav(const std::filesystem::path& file, double seconds) {
     writeLE(out, 16, 2);
     out.write("data", 4);
     writeLE(out, samples * 2, 4);
-    for (std::uint32_t i = 0; i < samples; ++i) writeLE(out, (i / 25) % 2 ? 1000 : 0xFFFF - 1000, 2);
+    for (std::uint32_t i = 0; i < samples; ++i)
+        writeLE(out, (i / 25) % 2 ? 1000 : 0xFFFF - 1000, 2);
 }
 
 // Waits (up to two seconds) until `done` holds; the dummy driver plays in real time.
@@ -51,7 +53,7 @@ bool eventually(Fn done) {
 }
 
 class DummyAudio : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         dir_ = freshTempDir("audio");

@@ -2,13 +2,14 @@
 // pixels as the headless one (SDL's off-screen video driver, no display needed), and the
 // cache keeping uploads to what changed.
 
+#include "engine/sdl/sdl_window.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "engine/render/rich_text_markup.h"
 #include "engine/sdl/letterbox.h"
-#include "engine/sdl/sdl_window.h"
 #include "engine/ui/controls.h"
 #include "engine/ui/graphic.h"
 #include "render/render_test_support.h"
@@ -23,10 +24,10 @@ struct FitCase {
 
 TEST(Letterbox, FitsTheCanvasWholeAndCentred) {
     const FitCase cases[] = {
-        {540, 960, 0.5f, 0, 0},       // the default window, no bars
-        {1080, 1920, 1.0f, 0, 0},     // a high-DPI drawable of the same window
-        {1000, 960, 0.5f, 230, 0},    // too wide: bars left and right
-        {540, 1200, 0.5f, 0, 120},    // too tall: bars above and below
+        {540, 960, 0.5f, 0, 0},             // the default window, no bars
+        {1080, 1920, 1.0f, 0, 0},           // a high-DPI drawable of the same window
+        {1000, 960, 0.5f, 230, 0},          // too wide: bars left and right
+        {540, 1200, 0.5f, 0, 120},          // too tall: bars above and below
         {1920, 1080, 0.5625f, 656.25f, 0},  // a landscape fullscreen
     };
     for (const auto& c : cases) {
@@ -42,10 +43,10 @@ TEST(Letterbox, MapsWindowPointsToScreenUnitsWithYUp) {
     const struct {
         float wx, wy, sx, sy;
     } cases[] = {
-        {230, 960, 0, 0},       // bottom left corner of the canvas
-        {770, 0, 1080, 1920},   // top right
-        {500, 480, 540, 960},   // centre
-        {0, 480, -460, 960},    // over the left bar: outside the canvas
+        {230, 960, 0, 0},      // bottom left corner of the canvas
+        {770, 0, 1080, 1920},  // top right
+        {500, 480, 540, 960},  // centre
+        {0, 480, -460, 960},   // over the left bar: outside the canvas
     };
     for (const auto& c : cases) {
         const Vec2 p = box.toScreenUnits(c.wx, c.wy);
@@ -58,20 +59,22 @@ TEST(SdlKeys, MapTheKeysTheGameUses) {
     const struct {
         SDL_Keycode sdl;
         Key key;
-    } cases[] = {{SDLK_ESCAPE, Key::Escape},   {SDLK_BACKSPACE, Key::Backspace}, {SDLK_RETURN, Key::Enter},
-                 {SDLK_KP_ENTER, Key::Enter},  {SDLK_1, Key::Digit1},            {SDLK_2, Key::Digit2},
-                 {SDLK_KP_3, Key::Digit3},     {SDLK_F12, Key::F12},             {SDLK_AC_BACK, Key::Back},
-                 {SDLK_a, Key::Other}};
+    } cases[] = {{SDLK_ESCAPE, Key::Escape}, {SDLK_BACKSPACE, Key::Backspace},
+                 {SDLK_RETURN, Key::Enter},  {SDLK_KP_ENTER, Key::Enter},
+                 {SDLK_1, Key::Digit1},      {SDLK_2, Key::Digit2},
+                 {SDLK_KP_3, Key::Digit3},   {SDLK_F12, Key::F12},
+                 {SDLK_AC_BACK, Key::Back},  {SDLK_a, Key::Other}};
     for (const auto& c : cases) EXPECT_EQ(keyFromSdl(c.sdl), c.key) << SDL_GetKeyName(c.sdl);
 }
 
 // SDL's off-screen driver gives a real SDL renderer without a display.
 class OffscreenWindow : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         window_ = std::make_unique<SdlWindow>(WindowOptions{});
-        if (!window_->ok()) GTEST_SKIP() << "SDL has no off-screen video driver here: " << SDL_GetError();
+        if (!window_->ok())
+            GTEST_SKIP() << "SDL has no off-screen video driver here: " << SDL_GetError();
     }
     void TearDown() override {
         window_.reset();
@@ -85,11 +88,14 @@ double shareOfDifferentPixels(cairo_surface_t* a, cairo_surface_t* b) {
     if (w != cairo_image_surface_get_width(b) || h != cairo_image_surface_get_height(b)) return 1.0;
     long differing = 0;
     for (int y = 0; y < h; ++y) {
-        const auto* ra = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(a) + y * cairo_image_surface_get_stride(a));
-        const auto* rb = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(b) + y * cairo_image_surface_get_stride(b));
+        const auto* ra = reinterpret_cast<const std::uint32_t*>(
+            cairo_image_surface_get_data(a) + y * cairo_image_surface_get_stride(a));
+        const auto* rb = reinterpret_cast<const std::uint32_t*>(
+            cairo_image_surface_get_data(b) + y * cairo_image_surface_get_stride(b));
         for (int x = 0; x < w; ++x) {
             for (int shift = 0; shift <= 16; shift += 8) {
-                if (std::abs(static_cast<int>((ra[x] >> shift) & 0xFF) - static_cast<int>((rb[x] >> shift) & 0xFF)) > 40) {
+                if (std::abs(static_cast<int>((ra[x] >> shift) & 0xFF) -
+                             static_cast<int>((rb[x] >> shift) & 0xFF)) > 40) {
                     ++differing;
                     break;
                 }

@@ -1,7 +1,6 @@
 // Rich text markup, font mapping and text layout through Pango.
 
 #include <gtest/gtest.h>
-
 #include <pango/pangocairo.h>
 
 #include <fstream>
@@ -24,12 +23,14 @@ struct MarkupCase {
 TEST(RichTextMarkup, TranslatesTheTagsIntoPangoMarkup) {
     const MarkupCase cases[] = {
         {"plain", "plain"},
-        {"<color=#FFCE00>100</color> TP", "<span foreground=\"#FFCE00\" alpha=\"100%\">100</span> TP"},
+        {"<color=#FFCE00>100</color> TP",
+         "<span foreground=\"#FFCE00\" alpha=\"100%\">100</span> TP"},
         {"<color=#888>grey</color>", "<span foreground=\"#888888\" alpha=\"100%\">grey</span>"},
         {"<color=green>ok</color>", "<span foreground=\"#008000\" alpha=\"100%\">ok</span>"},
         {"<color=orange>!</color>", "<span foreground=\"#FFA500\" alpha=\"100%\">!</span>"},
         {"<b>bold</b> <i>it</i>", "<b>bold</b> <i>it</i>"},
-        {"<size=40>big</size>", "<span size=\"20480\">big</span>"},  // 40 units at 0.5 px/unit = 20 px
+        {"<size=40>big</size>",
+         "<span size=\"20480\">big</span>"},  // 40 units at 0.5 px/unit = 20 px
         {"a & b < c > d", "a &amp; b &lt; c &gt; d"},
         {"<u>not ours</u>", "&lt;u&gt;not ours&lt;/u&gt;"},
         {"<color=nonsense>x</color>", "<span>x</span>"},
@@ -67,7 +68,8 @@ TEST(RichTextMarkup, ShowsExactlyTheTextWithoutTags) {
 TEST(PlainTextMarkup, ShowsTagsLiterally) {
     char* text = nullptr;
     const std::string input = "<color=red>x</color> & more";
-    ASSERT_TRUE(pango_parse_markup(plainTextMarkup(input).c_str(), -1, 0, nullptr, &text, nullptr, nullptr));
+    ASSERT_TRUE(pango_parse_markup(plainTextMarkup(input).c_str(), -1, 0, nullptr, &text, nullptr,
+                                   nullptr));
     EXPECT_EQ(std::string(text), input);
     g_free(text);
 }
@@ -101,7 +103,8 @@ TEST(FontResolver, MapsTheFontResourcesToInstalledFaces) {
                  {"Fonts/NoSuchFont", "Comfortaa"}};
     for (const auto& c : cases) {
         EXPECT_EQ(fonts.family(c.resource), c.face) << c.resource;
-        EXPECT_EQ(resolvedFamily(fonts.family(c.resource)), c.face) << c.resource;  // installed, not substituted
+        EXPECT_EQ(resolvedFamily(fonts.family(c.resource)), c.face)
+            << c.resource;  // installed, not substituted
     }
 }
 
@@ -110,7 +113,8 @@ TEST(FontResolver, ReadsTheMappingFileAndKeepsBuiltInFacesItDoesNotName) {
     std::filesystem::create_directories(root / "Fonts");
     {
         std::ofstream(root / "Fonts" / "fonts.xml")
-            << "<Fonts><Font resource=\"Fonts/Righteous\" family=\"Noto Sans\" style=\"Regular\"/></Fonts>";
+            << "<Fonts><Font resource=\"Fonts/Righteous\" family=\"Noto Sans\" "
+               "style=\"Regular\"/></Fonts>";
     }
     Resources resources({root});
     const FontResolver fonts(resources);
@@ -122,7 +126,10 @@ TEST(FontResolver, ReadsTheMappingFileAndKeepsBuiltInFacesItDoesNotName) {
 TEST(FontResolver, KeepsTheBuiltInTableWhenTheFileIsBroken) {
     const auto root = freshTempDir("fonts");
     std::filesystem::create_directories(root / "Fonts");
-    { std::ofstream(root / "Fonts" / "fonts.xml") << "<Fonts><Font family=\"Noto Sans\"/></Fonts>"; }
+    {
+        std::ofstream(root / "Fonts" / "fonts.xml")
+            << "<Fonts><Font family=\"Noto Sans\"/></Fonts>";
+    }
     Resources resources({root});
     const FontResolver fonts(resources);
     EXPECT_EQ(fonts.family("Fonts/Righteous"), "Comfortaa");
@@ -167,7 +174,8 @@ TEST(TextLayout, JoinsArabicLettersIntoTheirConnectedForms) {
 TEST(TextLayout, WrapsLongTextToTheWidth) {
     PangoContext* context = newTextContext();
     const TextStyle style{"Comfortaa", 30, false, Text::Align::Center, true};
-    LayoutPtr layout = layoutMarkup(context, "a rather long sentence that cannot fit on one short line", style, 200);
+    LayoutPtr layout = layoutMarkup(
+        context, "a rather long sentence that cannot fit on one short line", style, 200);
     EXPECT_GT(pango_layout_get_line_count(layout.get()), 2);
     int w = 0, h = 0;
     layoutSize(layout.get(), w, h);

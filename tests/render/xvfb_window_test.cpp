@@ -2,9 +2,8 @@
 // player's mouse, writes a screenshot, and closes cleanly when the window manager asks it
 // to. Skipped when Xvfb or xdotool is missing (tools/setup installs both).
 
-#include <gtest/gtest.h>
-
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,17 +47,19 @@ pid_t spawn(const std::vector<std::string>& args, int keepFd = -1) {
 
 // An X server of our own on a free display, which it picks and tells us.
 class VirtualDisplay {
-public:
+  public:
     VirtualDisplay() {
         int fds[2];
         if (::pipe(fds) != 0) return;
-        pid_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x1000x24", "-nolisten", "tcp"},
+        pid_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x1000x24",
+                      "-nolisten", "tcp"},
                      fds[1]);
         ::close(fds[1]);
         char buf[16] = {};
         const ssize_t n = ::read(fds[0], buf, sizeof buf - 1);
         ::close(fds[0]);
-        if (n > 0) display_ = ":" + std::string(buf, static_cast<std::size_t>(n - (buf[n - 1] == '\n')));
+        if (n > 0)
+            display_ = ":" + std::string(buf, static_cast<std::size_t>(n - (buf[n - 1] == '\n')));
     }
     ~VirtualDisplay() {
         if (pid_ <= 0) return;
@@ -67,7 +68,7 @@ public:
     }
     const std::string& name() const { return display_; }
 
-private:
+  private:
     pid_t pid_ = -1;
     std::string display_;
 };
@@ -81,8 +82,10 @@ bool askToClose(SDL_Window* window) {
     void* xlib = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
     if (!xlib) xlib = ::dlopen("libX11.so.6", RTLD_NOW);
     if (!xlib) return false;
-    auto internAtom = reinterpret_cast<Atom (*)(Display*, const char*, Bool)>(::dlsym(xlib, "XInternAtom"));
-    auto sendEvent = reinterpret_cast<Status (*)(Display*, Window, Bool, long, XEvent*)>(::dlsym(xlib, "XSendEvent"));
+    auto internAtom =
+        reinterpret_cast<Atom (*)(Display*, const char*, Bool)>(::dlsym(xlib, "XInternAtom"));
+    auto sendEvent = reinterpret_cast<Status (*)(Display*, Window, Bool, long, XEvent*)>(
+        ::dlsym(xlib, "XSendEvent"));
     auto flush = reinterpret_cast<int (*)(Display*)>(::dlsym(xlib, "XFlush"));
     if (!internAtom || !sendEvent || !flush) return false;
     Display* display = info.info.x11.display;
@@ -119,7 +122,8 @@ TEST(XvfbWindow, OpensTakesAnXdotoolClickAndClosesCleanly) {
 
     RenderWorld rw;
     rw.loadXml(
-        "<scene><node name=\"Canvas\"><Canvas/><node name=\"Play\" anchor=\"0.5,0.5\" size=\"600,300\">"
+        "<scene><node name=\"Canvas\"><Canvas/><node name=\"Play\" anchor=\"0.5,0.5\" "
+        "size=\"600,300\">"
         "<Image color=\"#2E86DE\" cornerRadius=\"30\"/><Button/></node></node></scene>");
     int clicks = 0;
     rw.node("Canvas/Play").getComponent<Button>()->onClick().addListener([&] { ++clicks; });
@@ -132,8 +136,8 @@ TEST(XvfbWindow, OpensTakesAnXdotoolClickAndClosesCleanly) {
     ASSERT_TRUE(runUntil(*window, rw.world(), [&] { return ++frames > 10; }));  // mapped and drawn
 
     // The middle of the window is the middle of the button.
-    const pid_t xdotool = spawn({"xdotool", "search", "--sync", "--name", title, "mousemove", "--window", "%1", "270",
-                                 "480", "click", "1"});
+    const pid_t xdotool = spawn({"xdotool", "search", "--sync", "--name", title, "mousemove",
+                                 "--window", "%1", "270", "480", "click", "1"});
     EXPECT_TRUE(runUntil(*window, rw.world(), [&] { return clicks > 0; }));
     int status = 0;
     ::waitpid(xdotool, &status, 0);
@@ -144,7 +148,8 @@ TEST(XvfbWindow, OpensTakesAnXdotoolClickAndClosesCleanly) {
     EXPECT_TRUE(std::filesystem::exists(shot));
 
     ASSERT_TRUE(askToClose(window->handle()));
-    EXPECT_FALSE(runUntil(*window, rw.world(), [] { return false; })) << "the window did not report its close";
+    EXPECT_FALSE(runUntil(*window, rw.world(), [] { return false; }))
+        << "the window did not report its close";
     rw.world().setRenderer(&rw.renderer());
     window.reset();
     unsetenv("SDL_VIDEODRIVER");

@@ -21,7 +21,8 @@ inline SurfacePtr adoptSurface(cairo_surface_t* surface) {
 
 /// A new transparent ARGB32 (premultiplied) image surface of at least 1 x 1 pixels.
 inline SurfacePtr makeImageSurface(int width, int height) {
-    return adoptSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width < 1 ? 1 : width, height < 1 ? 1 : height));
+    return adoptSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width < 1 ? 1 : width,
+                                                   height < 1 ? 1 : height));
 }
 
 }  // namespace wordsky

@@ -21,7 +21,8 @@ FontResolver::FontResolver() : families_(builtInFamilies()) {}
 FontResolver::FontResolver(Resources& resources) : families_(builtInFamilies()) {
     const auto xml = resources.text("Fonts/fonts");
     if (!xml) return;
-    if (!parse(*xml)) warnOnce("fonts.xml", "Fonts/fonts.xml cannot be read; using the built-in font table");
+    if (!parse(*xml))
+        warnOnce("fonts.xml", "Fonts/fonts.xml cannot be read; using the built-in font table");
 }
 
 bool FontResolver::parse(const std::string& xml) {

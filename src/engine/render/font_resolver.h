@@ -11,7 +11,7 @@ class Resources;
 /// system (fontconfig) knows. The mapping comes from the resource "Fonts/fonts" when it is
 /// present, else from the built-in table; either way it lives here and only here.
 class FontResolver {
-public:
+  public:
     /// Uses the built-in table only.
     FontResolver();
     /// Reads "Fonts/fonts" through `resources`; a missing or broken file keeps the built-in
@@ -29,7 +29,7 @@ public:
     /// The face of unknown resources: the one of "Fonts/Righteous".
     static constexpr const char* kDefaultResource = "Fonts/Righteous";
 
-private:
+  private:
     bool parse(const std::string& xml);
 
     std::map<std::string, std::string> families_;

@@ -21,8 +21,12 @@ constexpr float kScreenW = Canvas::kReferenceResolution.x;
 constexpr float kScreenH = Canvas::kReferenceResolution.y;
 constexpr int kMaxTextureSide = 4096;
 
-Color opaque(Color c) { return {c.r, c.g, c.b, 1.0f}; }
-Color shade(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
+Color opaque(Color c) {
+    return {c.r, c.g, c.b, 1.0f};
+}
+Color shade(Color c, float k) {
+    return {c.r * k, c.g * k, c.b * k, c.a};
+}
 
 int pixels(float units, float scale) {
     return std::clamp(static_cast<int>(std::lround(units * scale)), 1, kMaxTextureSide);
@@ -32,7 +36,8 @@ int pixels(float units, float scale) {
 // at, so that scale animations stretch a texture instead of redrawing it every frame.
 Rect layoutRect(const Node& node) {
     static const Rect kScreen{0.0f, 0.0f, kScreenW, kScreenH};
-    if (node.getComponent<Canvas>() && !(node.parent() && ui::canvasOf(*node.parent()))) return kScreen;
+    if (node.getComponent<Canvas>() && !(node.parent() && ui::canvasOf(*node.parent())))
+        return kScreen;
     const Node* parent = node.parent();
     const Rect parentRect = (parent && ui::canvasOf(*parent)) ? layoutRect(*parent) : kScreen;
     return node.rect.resolve(parentRect);
@@ -50,7 +55,9 @@ float controlTextSize(const Rect& layout, float scale) {
 }
 
 // The Button on a node tints that node's Image, as a phone toolkit's target graphic.
-const Button* buttonOf(const Node& node) { return node.getComponent<Button>(); }
+const Button* buttonOf(const Node& node) {
+    return node.getComponent<Button>();
+}
 
 struct WorldSprite {
     const SpriteRenderer* sprite;
@@ -59,9 +66,11 @@ struct WorldSprite {
     float rotation = 0.0f;
 };
 
-void collectWorldSprites(const Node& node, Vec2 position, Vec2 scale, float rotation, std::vector<WorldSprite>& out) {
+void collectWorldSprites(const Node& node, Vec2 position, Vec2 scale, float rotation,
+                         std::vector<WorldSprite>& out) {
     if (node.isDestroyed() || !node.activeSelf() || node.getComponent<Canvas>()) return;
-    const Vec2 local = rotateAbout({node.position.x * scale.x, node.position.y * scale.y}, {}, rotation);
+    const Vec2 local =
+        rotateAbout({node.position.x * scale.x, node.position.y * scale.y}, {}, rotation);
     const Vec2 p = position + local;
     const Vec2 s{scale.x * node.scale.x, scale.y * node.scale.y};
     const float r = rotation + node.rotationZ;
@@ -76,8 +85,9 @@ void collectWorldSprites(const Node& node, Vec2 position, Vec2 scale, float rota
 
 bool Layer::exact() const {
     if (!texture || angle != 0.0f) return false;
-    return width == static_cast<float>(texture->look.width) && height == static_cast<float>(texture->look.height) &&
-           x == std::floor(x) && y == std::floor(y);
+    return width == static_cast<float>(texture->look.width) &&
+           height == static_cast<float>(texture->look.height) && x == std::floor(x) &&
+           y == std::floor(y);
 }
 
 FrameComposer::FrameComposer(Resources& resources) : painter_(resources) {}
@@ -93,7 +103,8 @@ const std::vector<Layer>& FrameComposer::compose(World& world, float pixelsPerUn
     background_ = camera ? camera->background() : theme::kSky;
     addWorldSprites(world);
     for (Node* node : ui::drawList(world)) addUiNode(*node);
-    for (auto& overlay : overlays_) addLayer(overlay.key, std::move(overlay.look), overlay.place, overlay.alpha);
+    for (auto& overlay : overlays_)
+        addLayer(overlay.key, std::move(overlay.look), overlay.place, overlay.alpha);
     cache_.endFrame();
     return layers_;
 }
@@ -103,19 +114,25 @@ void FrameComposer::addWorldSprites(World& world) {
     if (!camera || camera->orthographicSize() <= 0) return;
     std::vector<WorldSprite> sprites;
     for (Node* root : {&world.sceneRoot(), &world.persistentRoot()}) {
-        for (const auto& child : root->children()) collectWorldSprites(*child, {}, {1.0f, 1.0f}, 0.0f, sprites);
+        for (const auto& child : root->children())
+            collectWorldSprites(*child, {}, {1.0f, 1.0f}, 0.0f, sprites);
     }
-    std::stable_sort(sprites.begin(), sprites.end(), [](const WorldSprite& a, const WorldSprite& b) {
-        return a.sprite->sortingOrder() < b.sprite->sortingOrder();
-    });
+    std::stable_sort(sprites.begin(), sprites.end(),
+                     [](const WorldSprite& a, const WorldSprite& b) {
+                         return a.sprite->sortingOrder() < b.sprite->sortingOrder();
+                     });
     const float unitsPerWorld = kScreenH / (2.0f * camera->orthographicSize());
     for (const auto& ws : sprites) {
         Vec2 size = ws.sprite->size();
         auto info = world.resources().sprite(ws.sprite->sprite());
-        const float aspect = (info && info->height > 0) ? static_cast<float>(info->width) / info->height : 1.0f;
-        if (size.x <= 0 && size.y <= 0) size = {aspect, 1.0f};
-        else if (size.x <= 0) size.x = size.y * aspect;
-        else if (size.y <= 0) size.y = size.x / aspect;
+        const float aspect =
+            (info && info->height > 0) ? static_cast<float>(info->width) / info->height : 1.0f;
+        if (size.x <= 0 && size.y <= 0)
+            size = {aspect, 1.0f};
+        else if (size.x <= 0)
+            size.x = size.y * aspect;
+        else if (size.y <= 0)
+            size.y = size.x / aspect;
         const float w = std::abs(size.x * ws.scale.x) * unitsPerWorld;
         const float h = std::abs(size.y * ws.scale.y) * unitsPerWorld;
         if (w <= 0 || h <= 0) continue;
@@ -125,7 +142,8 @@ void FrameComposer::addWorldSprites(World& world) {
         p.clip = {0, 0, kScreenW, kScreenH};
         p.angle = ws.rotation;
         const Color tint = ws.sprite->color();
-        Look look{WorldSpriteLook{ws.sprite->sprite(), opaque(tint)}, pixels(w, scale_), pixels(h, scale_)};
+        Look look{WorldSpriteLook{ws.sprite->sprite(), opaque(tint)}, pixels(w, scale_),
+                  pixels(h, scale_)};
         addLayer({ws.sprite, 0}, std::move(look), p, tint.a);
     }
 }
@@ -169,14 +187,22 @@ void FrameComposer::addUiNode(Node& node) {
                 tint = shade(tint, theme::kPressedShade);
             }
             // Rounded panels float; a partly filled one is a gauge and sits flat.
-            const bool panel = image->sprite().empty() && image->cornerRadius() > 0 && image->fillMethod() == Image::FillMethod::None;
-            ImageLook look{image->sprite(), tint, image->fillMethod(), image->fillAmount(),
-                           image->cornerRadius() * scale_, image->preserveAspect(), panel, greyed};
+            const bool panel = image->sprite().empty() && image->cornerRadius() > 0 &&
+                               image->fillMethod() == Image::FillMethod::None;
+            ImageLook look{image->sprite(),
+                           tint,
+                           image->fillMethod(),
+                           image->fillAmount(),
+                           image->cornerRadius() * scale_,
+                           image->preserveAspect(),
+                           panel,
+                           greyed};
             addLayer({c, 0}, Look{std::move(look), w, h}, p, alpha);
         } else if (auto* text = dynamic_cast<const Text*>(c)) {
             if (text->text().empty()) continue;
             TextLook look;
-            look.markup = text->rich() ? richTextMarkup(text->text(), scale_) : plainTextMarkup(text->text());
+            look.markup =
+                text->rich() ? richTextMarkup(text->text(), scale_) : plainTextMarkup(text->text());
             look.families = painter_.fonts().families(text->font());
             look.size = text->fontSize() * scale_;
             look.minSize = std::min(text->fontSize(), theme::kMinTextSize) * scale_;
@@ -187,7 +213,8 @@ void FrameComposer::addUiNode(Node& node) {
             look.color = opaque(text->color());
             addLayer({c, 0}, Look{std::move(look), w, h}, p, text->color().a);
         } else if (auto* toggle = dynamic_cast<const Toggle*>(c)) {
-            addLayer({c, 0}, Look{ToggleLook{toggle->isOn()}, w, h}, p, toggle->interactable() ? 1.0f : theme::kDisabledAlpha);
+            addLayer({c, 0}, Look{ToggleLook{toggle->isOn()}, w, h}, p,
+                     toggle->interactable() ? 1.0f : theme::kDisabledAlpha);
         } else if (auto* slider = dynamic_cast<const Slider*>(c)) {
             addLayer({c, 0}, Look{SliderLook{slider->normalizedValue()}, w, h}, p, 1.0f);
         } else if (auto* field = dynamic_cast<const InputField*>(c)) {
@@ -197,12 +224,14 @@ void FrameComposer::addUiNode(Node& node) {
             look.focused = field->focused();
             if (look.focused) {
                 const double t = field->world().clock().unscaledTime();
-                look.caret = static_cast<long long>(std::floor(t / theme::kCaretBlinkSeconds)) % 2 == 0;
+                look.caret =
+                    static_cast<long long>(std::floor(t / theme::kCaretBlinkSeconds)) % 2 == 0;
             }
             look.box = !hasImage;
             look.families = painter_.fonts().families(theme::kControlFont);
             look.textSize = controlTextSize(p.layout, scale_);
-            addLayer({c, 0}, Look{std::move(look), w, h}, p, field->interactable() ? 1.0f : theme::kDisabledAlpha);
+            addLayer({c, 0}, Look{std::move(look), w, h}, p,
+                     field->interactable() ? 1.0f : theme::kDisabledAlpha);
         } else if (auto* dropdown = dynamic_cast<const Dropdown*>(c)) {
             DropdownLook look;
             const auto& options = dropdown->options();
@@ -219,20 +248,25 @@ void FrameComposer::addUiNode(Node& node) {
             // click handling looks for the chosen row.
             const float row = dropdown->rowHeight();
             Placement list = p;
-            list.layout = {p.layout.x, p.layout.y - row * options.size(), p.layout.width, row * options.size()};
-            list.screen = {p.screen.x, p.screen.y - row * options.size(), p.screen.width, row * options.size()};
+            list.layout = {p.layout.x, p.layout.y - row * options.size(), p.layout.width,
+                           row * options.size()};
+            list.screen = {p.screen.x, p.screen.y - row * options.size(), p.screen.width,
+                           row * options.size()};
             list.clip = {0, 0, kScreenW, kScreenH};
             list.center = list.screen.center();
             list.angle = 0.0f;
             DropdownListLook listLook{options, value, row * scale_, look.families, look.textSize};
             overlays_.push_back({{c, 1},
-                                 Look{std::move(listLook), pixels(list.layout.width, scale_), pixels(list.layout.height, scale_)},
-                                 list, controlAlpha});
+                                 Look{std::move(listLook), pixels(list.layout.width, scale_),
+                                      pixels(list.layout.height, scale_)},
+                                 list,
+                                 controlAlpha});
         }
     }
 }
 
-void FrameComposer::addLayer(const TextureCache::Key& key, Look&& look, const Placement& p, float alpha) {
+void FrameComposer::addLayer(const TextureCache::Key& key, Look&& look, const Placement& p,
+                             float alpha) {
     alpha *= p.alpha;
     if (alpha <= 0.0f) return;
     const float s = scale_;
@@ -245,7 +279,8 @@ void FrameComposer::addLayer(const TextureCache::Key& key, Look&& look, const Pl
     // Widgets at rest land on whole pixels with their texture's own size.
     const auto tw = static_cast<float>(layer.texture->look.width);
     const auto th = static_cast<float>(layer.texture->look.height);
-    if (p.angle == 0.0f && std::abs(layer.width - tw) < 1.0f && std::abs(layer.height - th) < 1.0f) {
+    if (p.angle == 0.0f && std::abs(layer.width - tw) < 1.0f &&
+        std::abs(layer.height - th) < 1.0f) {
         layer.width = tw;
         layer.height = th;
         layer.x = std::round(p.center.x * s - tw / 2);

@@ -18,8 +18,8 @@ class Resources;
 /// `1080 * pixelsPerUnit` x `1920 * pixelsPerUnit` pixels.
 struct Layer {
     const CachedTexture* texture = nullptr;
-    float x = 0.0f;  ///< left edge of the widget's rect before rotation, pixels
-    float y = 0.0f;  ///< top edge
+    float x = 0.0f;      ///< left edge of the widget's rect before rotation, pixels
+    float y = 0.0f;      ///< top edge
     float width = 0.0f;  ///< the rect's size on the target; the texture is stretched to it
     float height = 0.0f;
     float angle = 0.0f;  ///< degrees, clockwise on the target, about the rect's centre
@@ -38,7 +38,7 @@ struct Layer {
 /// top of everything. Textures come from a cache and are redrawn only when a widget's look
 /// changes; moving, scaling, rotating or fading a widget only recomposites it.
 class FrameComposer {
-public:
+  public:
     explicit FrameComposer(Resources& resources);
 
     /// Lays out a frame for a target of `pixelsPerUnit` pixels per screen unit (> 0).
@@ -52,7 +52,7 @@ public:
     std::size_t cachedTextures() const { return cache_.size(); }
     WidgetPainter& painter() { return painter_; }
 
-private:
+  private:
     struct Placement {
         Rect layout;  ///< the rect before any scale, screen units
         Rect screen;  ///< the rect as drawn, screen units

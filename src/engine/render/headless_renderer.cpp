@@ -9,7 +9,8 @@
 
 namespace wordsky {
 
-void paintLayers(cairo_t* cr, const std::vector<Layer>& layers, Color background, int width, int height) {
+void paintLayers(cairo_t* cr, const std::vector<Layer>& layers, Color background, int width,
+                 int height) {
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_rgba(cr, background.r, background.g, background.b, 1.0);
@@ -26,7 +27,8 @@ void paintLayers(cairo_t* cr, const std::vector<Layer>& layers, Color background
             cairo_clip(cr);
         }
         if (layer.exact()) {
-            cairo_set_source_surface(cr, surface, layer.x - t.painted.padX, layer.y - t.painted.padY);
+            cairo_set_source_surface(cr, surface, layer.x - t.painted.padX,
+                                     layer.y - t.painted.padY);
         } else {
             const double sx = layer.width / std::max(1, t.look.width);
             const double sy = layer.height / std::max(1, t.look.height);
@@ -37,8 +39,10 @@ void paintLayers(cairo_t* cr, const std::vector<Layer>& layers, Color background
             cairo_set_source_surface(cr, surface, -t.painted.padX, -t.painted.padY);
             cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
         }
-        if (layer.alpha >= 1.0f) cairo_paint(cr);
-        else cairo_paint_with_alpha(cr, layer.alpha);
+        if (layer.alpha >= 1.0f)
+            cairo_paint(cr);
+        else
+            cairo_paint_with_alpha(cr, layer.alpha);
         cairo_restore(cr);
     }
 }
@@ -47,7 +51,8 @@ bool writePng(cairo_surface_t* surface, const std::filesystem::path& file) {
     if (!surface) return false;
     const cairo_status_t status = cairo_surface_write_to_png(surface, file.c_str());
     if (status != CAIRO_STATUS_SUCCESS) {
-        log().error("screenshot {} cannot be written: {}", file.string(), cairo_status_to_string(status));
+        log().error("screenshot {} cannot be written: {}", file.string(),
+                    cairo_status_to_string(status));
         return false;
     }
     return true;
@@ -86,6 +91,8 @@ std::uint32_t HeadlessRenderer::pixel(int x, int y) const {
     return reinterpret_cast<const std::uint32_t*>(data + y * stride)[x];
 }
 
-std::uint64_t HeadlessRenderer::redrawCount() const { return composer_ ? composer_->redrawCount() : 0; }
+std::uint64_t HeadlessRenderer::redrawCount() const {
+    return composer_ ? composer_->redrawCount() : 0;
+}
 
 }  // namespace wordsky

@@ -15,7 +15,7 @@ class Resources;
 /// Draws frames with software Cairo into an image in memory: no display needed, so tests,
 /// servers and CI can draw and take screenshots. Pixels match the window's.
 class HeadlessRenderer : public Renderer {
-public:
+  public:
     /// The default frame is 540 x 960 pixels, the window's default size.
     static constexpr float kDefaultPixelsPerUnit = 0.5f;
 
@@ -40,7 +40,7 @@ public:
     /// The shared frame builder, once a world was rendered; null before.
     FrameComposer* composer() const { return composer_.get(); }
 
-private:
+  private:
     float scale_;
     int width_;
     int height_;
@@ -50,7 +50,8 @@ private:
 };
 
 /// Paints `layers` over `background` with Cairo; `cr` maps target pixels (see `Layer`).
-void paintLayers(cairo_t* cr, const std::vector<Layer>& layers, Color background, int width, int height);
+void paintLayers(cairo_t* cr, const std::vector<Layer>& layers, Color background, int width,
+                 int height);
 
 /// Writes `surface` as PNG; false when it cannot.
 bool writePng(cairo_surface_t* surface, const std::filesystem::path& file);

@@ -14,12 +14,23 @@ namespace {
 
 void appendEscaped(std::string& out, char c) {
     switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '\'': out += "&apos;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
     }
 }
 
@@ -32,11 +43,14 @@ struct OpenTag {
 std::string colorSpan(const std::string& value) {
     const auto color = Properties::parseColor(value);
     if (!color) return "<span>";
-    auto channel = [](float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    auto channel = [](float v) {
+        return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+    };
     char buf[64];
-    std::snprintf(buf, sizeof buf, "<span foreground=\"#%02X%02X%02X\" alpha=\"%d%%\">", channel(color->r),
-                  channel(color->g), channel(color->b),
-                  std::max(1, static_cast<int>(std::lround(std::clamp(color->a, 0.0f, 1.0f) * 100.0f))));
+    std::snprintf(
+        buf, sizeof buf, "<span foreground=\"#%02X%02X%02X\" alpha=\"%d%%\">", channel(color->r),
+        channel(color->g), channel(color->b),
+        std::max(1, static_cast<int>(std::lround(std::clamp(color->a, 0.0f, 1.0f) * 100.0f))));
     return buf;
 }
 
@@ -50,14 +64,18 @@ std::string sizeSpan(const std::string& value, float pixelsPerUnit) {
     return "<span size=\"" + std::to_string(pangoSize) + "\">";
 }
 
-OpenTag makeTag(const std::string& name, const std::string& value, bool hasValue, float pixelsPerUnit) {
+OpenTag makeTag(const std::string& name, const std::string& value, bool hasValue,
+                float pixelsPerUnit) {
     if (name == "color") return {name, hasValue ? colorSpan(value) : "<span>", "</span>"};
-    if (name == "size") return {name, hasValue ? sizeSpan(value, pixelsPerUnit) : "<span>", "</span>"};
+    if (name == "size")
+        return {name, hasValue ? sizeSpan(value, pixelsPerUnit) : "<span>", "</span>"};
     if (hasValue) return {name, "<span>", "</span>"};  // "<b=3>" is markup, but means nothing
     return {name, "<" + name + ">", "</" + name + ">"};
 }
 
-bool isKnownTag(const std::string& name) { return name == "color" || name == "b" || name == "i" || name == "size"; }
+bool isKnownTag(const std::string& name) {
+    return name == "color" || name == "b" || name == "i" || name == "size";
+}
 
 void closeTag(std::string& out, std::vector<OpenTag>& open, const std::string& name) {
     std::size_t index = open.size();
@@ -96,7 +114,8 @@ std::string richTextMarkup(const std::string& text, float pixelsPerUnit) {
                         closeTag(out, open, name);
                     } else {
                         const bool hasValue = eq != std::string::npos;
-                        OpenTag tag = makeTag(name, hasValue ? inner.substr(eq + 1) : "", hasValue, pixelsPerUnit);
+                        OpenTag tag = makeTag(name, hasValue ? inner.substr(eq + 1) : "", hasValue,
+                                              pixelsPerUnit);
                         out += tag.open;
                         open.push_back(std::move(tag));
                     }

@@ -23,7 +23,8 @@ SurfacePtr decodePicture(const std::string& file) {
         const int dstStride = cairo_image_surface_get_stride(out.get());
         SDL_LockSurface(argb);
         for (int y = 0; y < argb->h; ++y) {
-            const auto* src = static_cast<const std::uint32_t*>(argb->pixels) + y * (argb->pitch / 4);
+            const auto* src =
+                static_cast<const std::uint32_t*>(argb->pixels) + y * (argb->pitch / 4);
             auto* row = reinterpret_cast<std::uint32_t*>(dst + y * dstStride);
             for (int x = 0; x < argb->w; ++x) {
                 // Cairo wants premultiplied alpha; SDL gives straight alpha.
@@ -48,7 +49,9 @@ SurfacePtr SpriteStore::picture(const std::string& path) {
     SurfacePtr picture;
     if (auto sprite = resources_.sprite(path)) {
         picture = decodePicture(sprite->file.string());
-        if (!picture) warnOnce("sprite-decode:" + path, "sprite \"" + path + "\" cannot be decoded: " + IMG_GetError());
+        if (!picture)
+            warnOnce("sprite-decode:" + path,
+                     "sprite \"" + path + "\" cannot be decoded: " + IMG_GetError());
     }
     pictures_[path] = picture;
     return picture;

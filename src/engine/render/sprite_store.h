@@ -13,13 +13,13 @@ class Resources;
 /// surfaces at their own pixel size. A sprite that cannot be found or decoded draws as
 /// nothing and is logged once.
 class SpriteStore {
-public:
+  public:
     explicit SpriteStore(Resources& resources) : resources_(resources) {}
 
     /// The picture of sprite resource `path` ("Words/Images/apple"), or null.
     SurfacePtr picture(const std::string& path);
 
-private:
+  private:
     Resources& resources_;
     std::map<std::string, SurfacePtr> pictures_;
 };

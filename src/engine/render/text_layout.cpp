@@ -17,20 +17,28 @@ PangoContext* newTextContext() {
     return context;
 }
 
-LayoutPtr layoutMarkup(PangoContext* context, const std::string& markup, const TextStyle& style, int width) {
+LayoutPtr layoutMarkup(PangoContext* context, const std::string& markup, const TextStyle& style,
+                       int width) {
     LayoutPtr layout(pango_layout_new(context));
     PangoFontDescription* desc = pango_font_description_from_string(style.families.c_str());
     pango_font_description_set_family(desc, style.families.c_str());
-    pango_font_description_set_absolute_size(desc, std::max(1.0, std::round(style.size * 4.0) / 4.0) * PANGO_SCALE);
+    pango_font_description_set_absolute_size(
+        desc, std::max(1.0, std::round(style.size * 4.0) / 4.0) * PANGO_SCALE);
     pango_font_description_set_weight(desc, style.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     pango_layout_set_font_description(layout.get(), desc);
     pango_font_description_free(desc);
 
     pango_layout_set_auto_dir(layout.get(), TRUE);
     switch (style.align) {
-        case Text::Align::Left: pango_layout_set_alignment(layout.get(), PANGO_ALIGN_LEFT); break;
-        case Text::Align::Center: pango_layout_set_alignment(layout.get(), PANGO_ALIGN_CENTER); break;
-        case Text::Align::Right: pango_layout_set_alignment(layout.get(), PANGO_ALIGN_RIGHT); break;
+        case Text::Align::Left:
+            pango_layout_set_alignment(layout.get(), PANGO_ALIGN_LEFT);
+            break;
+        case Text::Align::Center:
+            pango_layout_set_alignment(layout.get(), PANGO_ALIGN_CENTER);
+            break;
+        case Text::Align::Right:
+            pango_layout_set_alignment(layout.get(), PANGO_ALIGN_RIGHT);
+            break;
     }
     if (style.wrap) {
         pango_layout_set_width(layout.get(), std::max(1, width) * PANGO_SCALE);

@@ -32,7 +32,8 @@ PangoContext* newTextContext();
 /// direction follows the text: Arabic runs right to left, and for a right-to-left
 /// paragraph Left and Right alignment swap, so "left" always means "where lines start".
 /// Markup that Pango rejects is shown as plain text.
-LayoutPtr layoutMarkup(PangoContext* context, const std::string& markup, const TextStyle& style, int width);
+LayoutPtr layoutMarkup(PangoContext* context, const std::string& markup, const TextStyle& style,
+                       int width);
 
 /// The laid-out size in pixels (logical extents).
 void layoutSize(PangoLayout* layout, int& width, int& height);

@@ -15,7 +15,9 @@ CachedTexture& TextureCache::get(const Key& key, Look&& look, WidgetPainter& pai
 }
 
 void TextureCache::endFrame() {
-    std::erase_if(entries_, [this](const auto& item) { return item.second.lastUsedFrame + kKeepFrames < frame_; });
+    std::erase_if(entries_, [this](const auto& item) {
+        return item.second.lastUsedFrame + kKeepFrames < frame_;
+    });
     ++frame_;
 }
 

@@ -22,7 +22,7 @@ struct CachedTexture {
 /// Textures by widget. A texture is redrawn only when its widget's look changes; textures
 /// no widget asked for in a while are let go.
 class TextureCache {
-public:
+  public:
     /// Identifies a texture: the component that shows it and which part of it.
     struct Key {
         const void* owner = nullptr;
@@ -45,10 +45,11 @@ public:
     std::uint64_t redrawCount() const { return redraws_; }
     std::size_t size() const { return entries_.size(); }
 
-private:
+  private:
     struct KeyHash {
         std::size_t operator()(const Key& k) const {
-            return std::hash<const void*>()(k.owner) ^ (static_cast<std::size_t>(k.part) * 0x9E3779B97F4A7C15ull);
+            return std::hash<const void*>()(k.owner) ^
+                   (static_cast<std::size_t>(k.part) * 0x9E3779B97F4A7C15ull);
         }
     };
     std::unordered_map<Key, CachedTexture, KeyHash> entries_;

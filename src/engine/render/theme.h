@@ -10,8 +10,9 @@ namespace wordsky::theme {
 
 /// Builds a colour from 0xRRGGBB and an alpha in 0..1.
 constexpr Color rgb(unsigned hex, float a = 1.0f) {
-    return {static_cast<float>((hex >> 16) & 0xFF) / 255.0f, static_cast<float>((hex >> 8) & 0xFF) / 255.0f,
-            static_cast<float>(hex & 0xFF) / 255.0f, a};
+    return {static_cast<float>((hex >> 16) & 0xFF) / 255.0f,
+            static_cast<float>((hex >> 8) & 0xFF) / 255.0f, static_cast<float>(hex & 0xFF) / 255.0f,
+            a};
 }
 
 // Palette: a sky blue game with warm accents for values and rewards.

@@ -22,8 +22,8 @@ struct ImageLook {
     float fillAmount = 1.0f;
     float cornerRadius = 0.0f;
     bool preserveAspect = true;
-    bool shadow = false;    ///< a soft drop shadow around the panel
-    bool greyed = false;    ///< a non-interactable button's graphic
+    bool shadow = false;  ///< a soft drop shadow around the panel
+    bool greyed = false;  ///< a non-interactable button's graphic
     bool operator==(const ImageLook&) const = default;
 };
 
@@ -91,8 +91,8 @@ struct WorldSpriteLook {
 };
 
 struct Look {
-    std::variant<ImageLook, TextLook, ToggleLook, SliderLook, FieldLook, DropdownLook, DropdownListLook,
-                 WorldSpriteLook>
+    std::variant<ImageLook, TextLook, ToggleLook, SliderLook, FieldLook, DropdownLook,
+                 DropdownListLook, WorldSpriteLook>
         content;
     int width = 0;  ///< pixels
     int height = 0;

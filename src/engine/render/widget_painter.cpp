@@ -19,7 +19,9 @@ struct CairoContext {
     cairo_t* cr;
 };
 
-void setColor(cairo_t* cr, Color c, float alpha = 1.0f) { cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha * c.a); }
+void setColor(cairo_t* cr, Color c, float alpha = 1.0f) {
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha * c.a);
+}
 
 void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
     r = std::clamp(r, 0.0, std::min(w, h) / 2.0);
@@ -50,9 +52,14 @@ void softShadow(cairo_t* cr, double x, double y, double w, double h, double r, d
 void clipToFill(cairo_t* cr, const ImageLook& look, double w, double h) {
     const double amount = std::clamp(look.fillAmount, 0.0f, 1.0f);
     switch (look.fill) {
-        case Image::FillMethod::None: return;
-        case Image::FillMethod::Horizontal: cairo_rectangle(cr, 0, 0, w * amount, h); break;
-        case Image::FillMethod::Vertical: cairo_rectangle(cr, 0, h * (1 - amount), w, h * amount); break;
+        case Image::FillMethod::None:
+            return;
+        case Image::FillMethod::Horizontal:
+            cairo_rectangle(cr, 0, 0, w * amount, h);
+            break;
+        case Image::FillMethod::Vertical:
+            cairo_rectangle(cr, 0, h * (1 - amount), w, h * amount);
+            break;
         case Image::FillMethod::Radial: {
             if (amount >= 1.0) return;
             // Clockwise from twelve o'clock, like a countdown ring.
@@ -126,7 +133,8 @@ void showLayout(cairo_t* cr, PangoLayout* layout, double x, double y, Color colo
 
 void paintBox(cairo_t* cr, double w, double h, bool focused) {
     const double inset = theme::kOutlineWidth / 2.0;
-    roundedRect(cr, inset, inset, w - 2 * inset, h - 2 * inset, std::min<double>(theme::kCornerRadius, h / 2));
+    roundedRect(cr, inset, inset, w - 2 * inset, h - 2 * inset,
+                std::min<double>(theme::kCornerRadius, h / 2));
     setColor(cr, theme::kSurface);
     cairo_fill_preserve(cr);
     setColor(cr, focused ? theme::kPrimary : theme::kOutline);
@@ -139,9 +147,13 @@ void paintBox(cairo_t* cr, double w, double h, bool focused) {
 WidgetPainter::WidgetPainter(Resources& resources)
     : fonts_(resources), sprites_(resources), context_(newTextContext()) {}
 
-WidgetPainter::~WidgetPainter() { g_object_unref(context_); }
+WidgetPainter::~WidgetPainter() {
+    g_object_unref(context_);
+}
 
-PangoLayout* WidgetPainter::newLayout() const { return pango_layout_new(context_); }
+PangoLayout* WidgetPainter::newLayout() const {
+    return pango_layout_new(context_);
+}
 
 PaintedSurface WidgetPainter::paint(const Look& look) {
     const int w = std::max(1, look.width);
@@ -149,14 +161,22 @@ PaintedSurface WidgetPainter::paint(const Look& look) {
     return std::visit(
         [&](const auto& content) -> PaintedSurface {
             using T = std::decay_t<decltype(content)>;
-            if constexpr (std::is_same_v<T, ImageLook>) return paintImage(content, w, h);
-            else if constexpr (std::is_same_v<T, TextLook>) return paintText(content, w, h);
-            else if constexpr (std::is_same_v<T, ToggleLook>) return paintToggle(content, w, h);
-            else if constexpr (std::is_same_v<T, SliderLook>) return paintSlider(content, w, h);
-            else if constexpr (std::is_same_v<T, FieldLook>) return paintField(content, w, h);
-            else if constexpr (std::is_same_v<T, DropdownLook>) return paintDropdown(content, w, h);
-            else if constexpr (std::is_same_v<T, DropdownListLook>) return paintDropdownList(content, w, h);
-            else return paintWorldSprite(content, w, h);
+            if constexpr (std::is_same_v<T, ImageLook>)
+                return paintImage(content, w, h);
+            else if constexpr (std::is_same_v<T, TextLook>)
+                return paintText(content, w, h);
+            else if constexpr (std::is_same_v<T, ToggleLook>)
+                return paintToggle(content, w, h);
+            else if constexpr (std::is_same_v<T, SliderLook>)
+                return paintSlider(content, w, h);
+            else if constexpr (std::is_same_v<T, FieldLook>)
+                return paintField(content, w, h);
+            else if constexpr (std::is_same_v<T, DropdownLook>)
+                return paintDropdown(content, w, h);
+            else if constexpr (std::is_same_v<T, DropdownListLook>)
+                return paintDropdownList(content, w, h);
+            else
+                return paintWorldSprite(content, w, h);
         },
         look.content);
 }
@@ -177,12 +197,14 @@ PaintedSurface WidgetPainter::paintImage(const ImageLook& look, int w, int h) {
         return out;
     }
     // A panel: a plain (rounded) rectangle in the colour, with a shadow when it floats.
-    const int pad = look.shadow ? static_cast<int>(std::ceil(theme::kShadowBlur + theme::kShadowOffset)) : 0;
+    const int pad =
+        look.shadow ? static_cast<int>(std::ceil(theme::kShadowBlur + theme::kShadowOffset)) : 0;
     PaintedSurface out{makeImageSurface(w + 2 * pad, h + 2 * pad), pad, pad};
     if (!out.surface) return out;
     CairoContext c(out.surface);
     cairo_translate(c.cr, pad, pad);
-    if (look.shadow) softShadow(c.cr, 0, theme::kShadowOffset, w, h, look.cornerRadius, theme::kShadowBlur);
+    if (look.shadow)
+        softShadow(c.cr, 0, theme::kShadowOffset, w, h, look.cornerRadius, theme::kShadowBlur);
     clipToFill(c.cr, look, w, h);
     roundedRect(c.cr, 0, 0, w, h, look.cornerRadius);
     setColor(c.cr, look.greyed ? greyOf(look.tint) : look.tint, 1.0f);
@@ -206,8 +228,10 @@ PaintedSurface WidgetPainter::paintText(const TextLook& look, int w, int h) {
     PaintedSurface out{makeImageSurface(w + 2 * padX, h + 2 * padY), padX, padY};
     if (!out.surface) return out;
     double y = 0;
-    if (look.valign == Text::VAlign::Middle) y = (h - th) / 2.0;
-    else if (look.valign == Text::VAlign::Bottom) y = h - th;
+    if (look.valign == Text::VAlign::Middle)
+        y = (h - th) / 2.0;
+    else if (look.valign == Text::VAlign::Bottom)
+        y = h - th;
     CairoContext c(out.surface);
     showLayout(c.cr, layout.get(), padX, padY + y, look.color);
     return out;
@@ -274,8 +298,9 @@ PaintedSurface WidgetPainter::paintField(const FieldLook& look, int w, int h) {
     showLayout(c.cr, layout.get(), x, y, look.placeholder ? theme::kInkMuted : theme::kInk);
     if (look.caret) {
         PangoRectangle strong;
-        pango_layout_get_cursor_pos(layout.get(), look.placeholder ? 0 : static_cast<int>(look.text.size()), &strong,
-                                    nullptr);
+        pango_layout_get_cursor_pos(layout.get(),
+                                    look.placeholder ? 0 : static_cast<int>(look.text.size()),
+                                    &strong, nullptr);
         const double cx = x + static_cast<double>(strong.x) / PANGO_SCALE;
         const double ch = std::max<double>(th, look.textSize);
         cairo_rectangle(c.cr, cx, (h - ch) / 2.0, theme::kCaretWidth, ch);
@@ -335,7 +360,8 @@ PaintedSurface WidgetPainter::paintDropdownList(const DropdownListLook& look, in
             setColor(c.cr, theme::kSurfaceSunken);
             cairo_fill(c.cr);
         }
-        TextStyle style{look.families, look.textSize, static_cast<int>(i) == look.selected, Text::Align::Left, false};
+        TextStyle style{look.families, look.textSize, static_cast<int>(i) == look.selected,
+                        Text::Align::Left, false};
         LayoutPtr layout = layoutMarkup(context_, plainTextMarkup(look.options[i]), style, 0);
         int tw = 0, th = 0;
         layoutSize(layout.get(), tw, th);

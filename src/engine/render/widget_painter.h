@@ -25,7 +25,7 @@ struct PaintedSurface {
 /// the headless and the window renderer, so both show the same pixels. Text layouts run at
 /// 72 dpi, so font sizes in points are sizes in pixels.
 class WidgetPainter {
-public:
+  public:
     explicit WidgetPainter(Resources& resources);
     ~WidgetPainter();
     WidgetPainter(const WidgetPainter&) = delete;
@@ -39,7 +39,7 @@ public:
     /// A Pango layout of `markup` in this painter's text context, for measuring.
     PangoLayout* newLayout() const;
 
-private:
+  private:
     PaintedSurface paintImage(const ImageLook& look, int width, int height);
     PaintedSurface paintText(const TextLook& look, int width, int height);
     PaintedSurface paintToggle(const ToggleLook& look, int width, int height);

@@ -42,7 +42,9 @@ Mix_Chunk* SdlAudioOutput::chunk(const AudioClip& clip) {
     const std::string key = clip.file.string();
     if (auto it = chunks_.find(key); it != chunks_.end()) return it->second.get();
     Mix_Chunk* loaded = Mix_LoadWAV(key.c_str());
-    if (!loaded) warnOnce("sound:" + key, "sound \"" + clip.name + "\" cannot be decoded: " + Mix_GetError());
+    if (!loaded)
+        warnOnce("sound:" + key,
+                 "sound \"" + clip.name + "\" cannot be decoded: " + Mix_GetError());
     // A clip that failed stays failed: no decoding attempt on every play.
     chunks_[key].reset(loaded);
     return loaded;
@@ -54,7 +56,9 @@ AudioOutput::VoiceId SdlAudioOutput::play(const AudioClip& clip, float volume, b
     if (!c) return 0;
     int channel = Mix_PlayChannel(-1, c, loop ? -1 : 0);
     if (channel < 0 && static_cast<int>(channelVoice_.size()) < kMaxChannels) {
-        channelVoice_.resize(static_cast<std::size_t>(Mix_AllocateChannels(static_cast<int>(channelVoice_.size()) * 2)), 0);
+        channelVoice_.resize(static_cast<std::size_t>(
+                                 Mix_AllocateChannels(static_cast<int>(channelVoice_.size()) * 2)),
+                             0);
         channel = Mix_PlayChannel(-1, c, loop ? -1 : 0);
     }
     if (channel < 0 || channel >= static_cast<int>(channelVoice_.size())) return 0;
@@ -90,7 +94,8 @@ bool SdlAudioOutput::isPlaying(VoiceId voice) const {
 std::unique_ptr<AudioOutput> createAudioOutput() {
     auto mixer = std::make_unique<SdlAudioOutput>();
     if (mixer->ok()) return mixer;
-    warnOnce("no-audio-device", std::string("no audio device (") + SDL_GetError() + "); the game runs silent");
+    warnOnce("no-audio-device",
+             std::string("no audio device (") + SDL_GetError() + "); the game runs silent");
     return std::make_unique<NullAudioOutput>();
 }
 

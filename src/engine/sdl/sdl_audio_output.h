@@ -15,7 +15,7 @@ namespace wordsky {
 /// each voice on a mixer channel of its own (more channels are opened when all are busy).
 /// A voice stops being "playing" when its clip ends or another voice took its channel.
 class SdlAudioOutput : public AudioOutput {
-public:
+  public:
     /// Opens the default audio device; check `ok()`.
     SdlAudioOutput();
     ~SdlAudioOutput() override;
@@ -29,7 +29,7 @@ public:
     void stop(VoiceId voice) override;
     bool isPlaying(VoiceId voice) const override;
 
-private:
+  private:
     Mix_Chunk* chunk(const AudioClip& clip);
     /// The channel of `voice` while it still owns one, else -1.
     int channelOf(VoiceId voice) const;

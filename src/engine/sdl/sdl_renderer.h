@@ -17,7 +17,7 @@ namespace wordsky {
 /// redrawn, and SDL composites the textures into the letterboxed canvas. The canvas is
 /// drawn at the window's drawable pixel size, so high-DPI screens get sharp text.
 class SdlRenderer : public Renderer {
-public:
+  public:
     /// Draws through `renderer`, which the caller keeps alive longer than this object.
     explicit SdlRenderer(SDL_Renderer* renderer);
     ~SdlRenderer() override;
@@ -33,7 +33,7 @@ public:
     /// The canvas in drawable pixels, as of the last frame.
     const Letterbox& letterbox() const { return box_; }
 
-private:
+  private:
     void drawFrame(World& world);
     SDL_Texture* textureOf(const CachedTexture& texture);
 

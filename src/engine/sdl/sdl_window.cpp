@@ -11,23 +11,36 @@ namespace wordsky {
 
 Key keyFromSdl(SDL_Keycode key) {
     switch (key) {
-        case SDLK_ESCAPE: return Key::Escape;
-        case SDLK_AC_BACK: return Key::Back;
+        case SDLK_ESCAPE:
+            return Key::Escape;
+        case SDLK_AC_BACK:
+            return Key::Back;
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: return Key::Enter;
-        case SDLK_BACKSPACE: return Key::Backspace;
-        case SDLK_LEFT: return Key::Left;
-        case SDLK_RIGHT: return Key::Right;
-        case SDLK_UP: return Key::Up;
-        case SDLK_DOWN: return Key::Down;
+        case SDLK_KP_ENTER:
+            return Key::Enter;
+        case SDLK_BACKSPACE:
+            return Key::Backspace;
+        case SDLK_LEFT:
+            return Key::Left;
+        case SDLK_RIGHT:
+            return Key::Right;
+        case SDLK_UP:
+            return Key::Up;
+        case SDLK_DOWN:
+            return Key::Down;
         case SDLK_1:
-        case SDLK_KP_1: return Key::Digit1;
+        case SDLK_KP_1:
+            return Key::Digit1;
         case SDLK_2:
-        case SDLK_KP_2: return Key::Digit2;
+        case SDLK_KP_2:
+            return Key::Digit2;
         case SDLK_3:
-        case SDLK_KP_3: return Key::Digit3;
-        case SDLK_F12: return Key::F12;
-        default: return Key::Other;
+        case SDLK_KP_3:
+            return Key::Digit3;
+        case SDLK_F12:
+            return Key::F12;
+        default:
+            return Key::Other;
     }
 }
 
@@ -42,8 +55,9 @@ SdlWindow::SdlWindow(const WindowOptions& options) {
     videoStarted_ = true;
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               std::max(1, options.width), std::max(1, options.height), flags);
+    window_ =
+        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         std::max(1, options.width), std::max(1, options.height), flags);
     if (!window_) {
         log().error("the window cannot open: {}", SDL_GetError());
         return;
@@ -88,30 +102,47 @@ bool SdlWindow::pollEvents(World& world) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
-            case SDL_QUIT: closed_ = true; break;
-            case SDL_WINDOWEVENT: handleWindowEvent(world, e.window); break;
+            case SDL_QUIT:
+                closed_ = true;
+                break;
+            case SDL_WINDOWEVENT:
+                handleWindowEvent(world, e.window);
+                break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: {
-                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-                const Vec2 p = box.toScreenUnits(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT)
+                    break;
+                const Vec2 p = box.toScreenUnits(static_cast<float>(e.button.x),
+                                                 static_cast<float>(e.button.y));
                 if (moved) input.queuePointerMove(lastMove);
                 moved = false;
-                if (e.type == SDL_MOUSEBUTTONDOWN) input.queuePointerDown(p);
-                else input.queuePointerUp(p);
+                if (e.type == SDL_MOUSEBUTTONDOWN)
+                    input.queuePointerDown(p);
+                else
+                    input.queuePointerUp(p);
                 break;
             }
             case SDL_MOUSEMOTION:
                 // Only drags matter, and the input takes one movement a frame: keep the last.
-                if (e.motion.which == SDL_TOUCH_MOUSEID || !(e.motion.state & SDL_BUTTON_LMASK)) break;
+                if (e.motion.which == SDL_TOUCH_MOUSEID || !(e.motion.state & SDL_BUTTON_LMASK))
+                    break;
                 moved = true;
-                lastMove = box.toScreenUnits(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+                lastMove = box.toScreenUnits(static_cast<float>(e.motion.x),
+                                             static_cast<float>(e.motion.y));
                 break;
             case SDL_FINGERDOWN:
             case SDL_FINGERMOTION:
-            case SDL_FINGERUP: handleFinger(world, e.tfinger); break;
-            case SDL_KEYDOWN: handleKey(world, e.key); break;
-            case SDL_TEXTINPUT: input.queueText(e.text.text); break;
-            default: break;
+            case SDL_FINGERUP:
+                handleFinger(world, e.tfinger);
+                break;
+            case SDL_KEYDOWN:
+                handleKey(world, e.key);
+                break;
+            case SDL_TEXTINPUT:
+                input.queueText(e.text.text);
+                break;
+            default:
+                break;
         }
     }
     if (moved) input.queuePointerMove(lastMove);
@@ -121,9 +152,15 @@ bool SdlWindow::pollEvents(World& world) {
 
 void SdlWindow::handleWindowEvent(World& world, const SDL_WindowEvent& e) {
     switch (e.event) {
-        case SDL_WINDOWEVENT_CLOSE: closed_ = true; break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: world.setApplicationFocused(true); break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: world.setApplicationFocused(false); break;
+        case SDL_WINDOWEVENT_CLOSE:
+            closed_ = true;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            world.setApplicationFocused(true);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            world.setApplicationFocused(false);
+            break;
         case SDL_WINDOWEVENT_MINIMIZED:
             if (!minimized_) world.setApplicationPaused(true);
             minimized_ = true;
@@ -133,7 +170,8 @@ void SdlWindow::handleWindowEvent(World& world, const SDL_WindowEvent& e) {
             if (minimized_) world.setApplicationPaused(false);
             minimized_ = false;
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -157,7 +195,8 @@ void SdlWindow::handleFinger(World& world, const SDL_TouchFingerEvent& e) {
     }
     int w = 1, h = 1;
     SDL_GetWindowSize(window_, &w, &h);
-    const Vec2 p = pointerLetterbox().toScreenUnits(e.x * static_cast<float>(w), e.y * static_cast<float>(h));
+    const Vec2 p =
+        pointerLetterbox().toScreenUnits(e.x * static_cast<float>(w), e.y * static_cast<float>(h));
     if (e.type == SDL_FINGERDOWN) {
         world.input().queuePointerDown(p);
     } else if (e.type == SDL_FINGERMOTION) {
@@ -180,8 +219,10 @@ void SdlWindow::updateTextInput(World& world) {
     const bool wanted = world.uiEvents().focusedInput() != nullptr;
     if (wanted == textInput_) return;
     textInput_ = wanted;
-    if (wanted) SDL_StartTextInput();
-    else SDL_StopTextInput();
+    if (wanted)
+        SDL_StartTextInput();
+    else
+        SDL_StopTextInput();
 }
 
 void SdlWindow::pace(int fps) {
@@ -189,7 +230,8 @@ void SdlWindow::pace(int fps) {
     const std::uint64_t frequency = SDL_GetPerformanceFrequency();
     const std::uint64_t period = frequency / static_cast<std::uint64_t>(fps);
     const std::uint64_t now = SDL_GetPerformanceCounter();
-    if (nextFrame_ == 0 || now > nextFrame_ + period) nextFrame_ = now;  // first frame, or far behind
+    if (nextFrame_ == 0 || now > nextFrame_ + period)
+        nextFrame_ = now;  // first frame, or far behind
     nextFrame_ += period;
     if (nextFrame_ <= now) return;
     const std::uint64_t waitMs = (nextFrame_ - now) * 1000 / frequency;

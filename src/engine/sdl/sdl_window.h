@@ -29,7 +29,7 @@ struct WindowOptions {
 /// input (mouse and touch as the pointer in screen units, keys, text typed into the
 /// focused input field) and application notifications (focus, minimise).
 class SdlWindow {
-public:
+  public:
     explicit SdlWindow(const WindowOptions& options);
     ~SdlWindow();
     SdlWindow(const SdlWindow&) = delete;
@@ -49,12 +49,14 @@ public:
 
     /// Where F12 screenshots go (the current folder unless set).
     const std::filesystem::path& screenshotFolder() const { return screenshotFolder_; }
-    void setScreenshotFolder(std::filesystem::path folder) { screenshotFolder_ = std::move(folder); }
+    void setScreenshotFolder(std::filesystem::path folder) {
+        screenshotFolder_ = std::move(folder);
+    }
     /// The canvas in window points (mouse coordinates), as of now.
     Letterbox pointerLetterbox() const;
     SDL_Window* handle() const { return window_; }
 
-private:
+  private:
     void handleWindowEvent(World& world, const SDL_WindowEvent& e);
     void handleKey(World& world, const SDL_KeyboardEvent& e);
     void handleFinger(World& world, const SDL_TouchFingerEvent& e);
