@@ -191,6 +191,20 @@ TEST(BeastTransportConnect, FailsWithAnErrorWhenNothingListens) {
     EXPECT_EQ(lines[0].substr(0, 5), "error");
 }
 
+TEST(BeastTransportConnect, GivesUpOnAServerThatNeverAnswersTheUpgrade) {
+    boost::asio::io_context ioc;
+    boost::asio::ip::tcp::acceptor silent(ioc, {boost::asio::ip::make_address("127.0.0.1"), 0});
+    Notes notes;
+    BeastTransportOptions options;
+    options.connectTimeout = std::chrono::milliseconds(150);
+    BeastWebSocketTransport transport(options);
+    transport.setHandlers(notes.handlers());
+    EXPECT_FALSE(transport.connect("ws://127.0.0.1:" + std::to_string(silent.local_endpoint().port()) + "/"));
+    const auto lines = notes.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].substr(0, 5), "error");
+}
+
 TEST(BeastTransportConnect, FailsWithAnErrorForAMalformedAddress) {
     Notes notes;
     BeastWebSocketTransport transport;
