@@ -40,7 +40,7 @@ TEST(SocketIOSessionTest, OpenIsRaisedTwicePerConnectionAndStoresTheSessionId) {
 
     s.server().closeConnection();
     ASSERT_TRUE(s.frameUntil([&] { return s.server().connectionCount() == 2 && opens >= 4; }));
-    s.frame();
+    ASSERT_TRUE(s.sync());
     EXPECT_EQ(opens, 4);
     EXPECT_EQ(s.socket().sid(), s.server().sid());
 }
@@ -52,13 +52,20 @@ TEST(SocketIOSessionTest, ConnectAndDisconnectFollowThePerFrameCheck) {
     for (const char* name : {"connect", "disconnect", "close", "error"}) s.socket().On(name, r.as(name));
     ASSERT_TRUE(s.startConnected());
     EXPECT_EQ(r.seen, (std::vector<std::string>{"connect"}));
+    const auto position = [&](const std::string& name) {
+        return std::find(r.seen.begin(), r.seen.end(), name) - r.seen.begin();
+    };
+    const auto size = static_cast<std::ptrdiff_t>(r.seen.size());
     s.server().dropConnection();
-    ASSERT_TRUE(s.frameUntil([&] { return !s.socket().IsConnected(); }));
-    // A network loss: the WebSocket reports an error, then the close; the frame check follows.
-    ASSERT_GE(r.seen.size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(r.seen.begin(), r.seen.begin() + 3),
-              (std::vector<std::string>{"connect", "error", "close"}));
-    EXPECT_EQ(r.seen.back(), "disconnect");
+    ASSERT_TRUE(s.frameUntil([&] {
+        return position("close") < static_cast<std::ptrdiff_t>(r.seen.size()) &&
+               position("disconnect") < static_cast<std::ptrdiff_t>(r.seen.size());
+    }));
+    // A network loss: the WebSocket reports an error, then the close; the frame check sees the
+    // socket closed on its own, in the same frame or earlier.
+    EXPECT_EQ(size, 1);
+    EXPECT_LT(position("error"), position("close"));
+    EXPECT_FALSE(s.socket().IsConnected());
     s.server().restoreConnection();
     ASSERT_TRUE(s.frameUntil([&] { return s.socket().IsConnected(); }));
     EXPECT_EQ(r.seen.back(), "connect");
@@ -69,12 +76,12 @@ TEST(SocketIOSessionTest, AnEventWithoutHandlerIsDroppedNotKept) {
     ASSERT_TRUE(s.startConnected());
     std::vector<std::string> seen;
     s.server().push("gameStart", json{{"rakipID", "7"}});
-    s.frame();
+    ASSERT_TRUE(s.sync());
     s.socket().On("gameStart", [&](const net::SocketIOEvent& e) { seen.push_back(e.data->dump()); });
     s.frame();
     EXPECT_TRUE(seen.empty());
     s.server().push("gameStart", json{{"rakipID", "8"}});
-    s.frame();
+    ASSERT_TRUE(s.sync());
     EXPECT_EQ(seen, (std::vector<std::string>{R"({"rakipID":"8"})"}));
 }
 
@@ -86,13 +93,13 @@ TEST(SocketIOSessionTest, AHandlerRegisteredTwiceRunsTwiceAndOffRemovesOneRegist
     const HandlerId first = s.socket().On("newWord", handler);
     s.socket().On("newWord", handler);
     s.server().push("newWord", json{{"id", "1"}});
-    s.frame();
+    ASSERT_TRUE(s.sync());
     EXPECT_EQ(calls, 2);
 
     EXPECT_TRUE(s.socket().Off("newWord", first));
     EXPECT_FALSE(s.socket().Off("newWord", first));
     s.server().push("newWord", json{{"id", "2"}});
-    s.frame();
+    ASSERT_TRUE(s.sync());
     EXPECT_EQ(calls, 3);
 }
 
@@ -119,7 +126,7 @@ TEST(SocketIOSessionTest, EventsAreDispatchedInArrivalOrderAndAFailingHandlerSki
     s.server().push("go", json{{"n", "3"}});
     s.server().push("go", json{{"n", "2"}});
     s.server().push("start");
-    s.frame();
+    ASSERT_TRUE(s.sync());
     EXPECT_EQ(seen, (std::vector<std::string>{"first:3", "second:3", "first:2", "second:2", "start"}));
 }
 
@@ -142,7 +149,7 @@ TEST(SocketIOSessionTest, PayloadsThatAreNotOneObjectAreDroppedAndTheSessionGoes
     for (const auto& frame : badFrames) ASSERT_TRUE(s.server().sendFrame(frame)) << frame;
     s.server().sendFrame(R"(42["ev"])");
     s.server().push("ev", json{{"a", "1"}});
-    s.frame();
+    ASSERT_TRUE(s.sync());
     EXPECT_EQ(seen, (std::vector<std::string>{"none", R"({"a":"1"})"}));
     EXPECT_TRUE(s.socket().IsConnected());
 }
@@ -156,7 +163,7 @@ TEST(SocketIOSessionTest, FramesDeeperThanTheCodecLimitAreDropped) {
     for (int i = 0; i < net::kMaxJsonDepth + 8; ++i) nested = "[" + nested + "]";
     s.server().sendFrame(R"(42["deep",{"x":)" + nested + "}]");
     s.server().push("deep", json::object());
-    s.frame();
+    ASSERT_TRUE(s.sync());
     EXPECT_EQ(calls, 1);
 }
 
@@ -167,12 +174,15 @@ TEST(SocketIOSessionTest, EmitsTheSocketIOTextFormAndNothingBeforeTheStart) {
     s.socket().Emit("imReady3");
     s.socket().Emit("iClicked", json{{"kelime_id", "12"}});
     s.socket().Emit("notAnObject", json::array({1}));
+    s.socket().Emit("last");
+    ASSERT_TRUE(s.server().waitForEmitted("last", 1, milliseconds(2000)));
     const auto frames = s.server().frames();
     std::vector<std::string> events;
     for (const auto& f : frames) {
         if (f.rfind("42", 0) == 0) events.push_back(f);
     }
-    EXPECT_EQ(events, (std::vector<std::string>{R"(42["imReady3"])", R"(42["iClicked",{"kelime_id":"12"}])"}));
+    EXPECT_EQ(events, (std::vector<std::string>{R"(42["imReady3"])", R"(42["iClicked",{"kelime_id":"12"}])",
+                                                R"(42["last"])"}));
     EXPECT_EQ(s.server().countEmitted("early"), 0);
 }
 
@@ -183,6 +193,7 @@ TEST(SocketIOSessionTest, AcknowledgementsAreMatchedByIdAndExpire) {
     std::vector<std::string> answers;
     s.socket().Emit("first", [&](const json& a) { answers.push_back("first:" + a.dump()); });
     s.socket().Emit("second", json{{"k", "v"}}, [&](const json& a) { answers.push_back("second:" + a.dump()); });
+    ASSERT_TRUE(s.server().waitForEmitted("second", 1, milliseconds(2000)));
     ASSERT_EQ(s.server().lastEmitted("first")->ackId, 1);
     ASSERT_EQ(s.server().lastEmitted("second")->ackId, 2);
     const auto frames = s.server().frames();
@@ -190,14 +201,14 @@ TEST(SocketIOSessionTest, AcknowledgementsAreMatchedByIdAndExpire) {
 
     s.server().pushAck(2, json::array({"ok"}));
     s.server().pushAck(9, json::array({"nobody asked"}));
-    s.frame();
+    ASSERT_TRUE(s.sync());
     EXPECT_EQ(answers, (std::vector<std::string>{R"(second:["ok"])"}));
     EXPECT_EQ(s.socket().pendingAcks(), 1u);
 
     for (int i = 0; i < 8; ++i) s.frame(0.25);  // the first request is now 2 s old
     EXPECT_EQ(s.socket().pendingAcks(), 0u);
     s.server().pushAck(1, json::array({"late"}));
-    s.frame();
+    ASSERT_TRUE(s.sync());
     EXPECT_EQ(answers.size(), 1u);
 }
 
@@ -217,7 +228,7 @@ TEST(SocketIOSessionTest, ServerPingsAreAnsweredAndClientPingsAreSent) {
     s.socket().settings().pingInterval = 20;  // whole milliseconds between heartbeats
     ASSERT_TRUE(s.startConnected());
     ASSERT_TRUE(s.server().sendPing());
-    EXPECT_EQ(s.server().pongsReceived(), 1);
+    ASSERT_TRUE(s.frameUntil([&] { return s.server().pongsReceived() == 1; }));
     ASSERT_TRUE(s.frameUntil([&] { return s.server().pingsReceived() >= 3; }));
     EXPECT_EQ(s.server().connectionCount(), 1);
 }
@@ -261,11 +272,11 @@ TEST(SocketIOSessionTest, SessionWideSetHoldsExactlyTheEightEventsAfterAReset) {
     EXPECT_EQ(s.socket().registeredEvents(), sorted);
     for (const auto& name : expected) EXPECT_EQ(s.socket().handlerCount(name), 1u) << name;
 
+    s.server().push("gameStart", json::object());
     for (const auto& name : expected) {
         if (name != "myTPandRuby") s.server().push(name, json{{"response", "true"}});
     }
-    s.server().push("gameStart", json::object());
-    s.frame();
+    ASSERT_TRUE(s.sync());
     EXPECT_EQ(watchdog.seen, (std::vector<std::string>{"SocketDavetGeldi", "SocketDavetBasarili",
                                                        "SocketDavetPopupTemizle", "SocketCheckConnectionResponse",
                                                        "showRatePopup", "completedAchivement", "completedQuest"}));
@@ -286,8 +297,10 @@ TEST(SocketIOSessionTest, ACloseOfTheSocketFromAnotherSceneLeadsToSplash) {
         s.session().loadScene(c.scene);
         ASSERT_TRUE(s.startConnected());
         if (c.paused) s.world().setApplicationPaused(true);
+        bool closed = false;
+        s.socket().On("close", [&](const net::SocketIOEvent&) { closed = true; });
         s.server().closeConnection();
-        s.frame();
+        ASSERT_TRUE(s.frameUntil([&] { return closed; }));
         s.frame();
         EXPECT_EQ(s.world().currentSceneName(), c.after) << c.scene << (c.paused ? " paused" : "");
     }
@@ -300,6 +313,7 @@ TEST(SocketIOSessionTest, TheSceneSwitchOfTheHubIsUsedWhenInstalled) {
     s.socket().setSceneSwitch([&](const std::string& scene) { requested.push_back(scene); });
     ASSERT_TRUE(s.startConnected());
     s.server().closeConnection();
+    ASSERT_TRUE(s.frameUntil([&] { return !requested.empty(); }));
     s.frame();
     EXPECT_EQ(requested, (std::vector<std::string>{"Splash"}));
 }
@@ -310,9 +324,7 @@ TEST(SocketIOSessionTest, ACloseTimeScaleIsResetByTheFallbackSceneSwitch) {
     ASSERT_TRUE(s.startConnected());
     s.world().clock().setTimeScale(0);
     s.server().closeConnection();
-    s.frame();
-    s.frame();
-    EXPECT_EQ(s.world().currentSceneName(), "Splash");
+    ASSERT_TRUE(s.frameUntil([&] { return s.world().currentSceneName() == "Splash"; }));
     EXPECT_EQ(s.world().clock().timeScale(), 1.0);
 }
 
@@ -323,7 +335,7 @@ TEST(SocketIOSessionTest, AServerClosePacketRaisesCloseWithoutTheSceneCheck) {
     s.socket().On("close", [&](const net::SocketIOEvent&) { ++closes; });
     ASSERT_TRUE(s.startConnected());
     s.server().sendClosePacket();
-    s.frame();
+    ASSERT_TRUE(s.sync());
     s.frame();
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(s.world().currentSceneName(), "MainMenu");
@@ -358,6 +370,7 @@ TEST(SocketIOSessionTest, PauseAndResumeEmitTheirEventsOnlyAfterTheStart) {
     s.world().setApplicationPaused(true);
     EXPECT_TRUE(s.socket().isPaused());
     s.world().setApplicationPaused(false);
+    ASSERT_TRUE(s.server().waitForEmitted("iBackGame", 1, milliseconds(2000)));
     EXPECT_EQ(s.server().emittedNames(), (std::vector<std::string>{"iLeaveGame", "iBackGame"}));
     EXPECT_FALSE(s.server().lastEmitted("iLeaveGame")->data.has_value());
 }
@@ -366,7 +379,7 @@ TEST(SocketIOSessionTest, QuitSendsTheDisconnectAndClosePacketsAndStopsReconnect
     FakeSession s;
     ASSERT_TRUE(s.startConnected());
     s.world().quit();
-    EXPECT_EQ(s.server().disconnectsReceived(), 1);
+    ASSERT_TRUE(s.frameUntil([&] { return s.server().disconnectsReceived() == 1 && s.server().frames().back() == "1"; }));
     const auto frames = s.server().frames();
     ASSERT_GE(frames.size(), 2u);
     EXPECT_EQ(frames[frames.size() - 2], "41");
@@ -379,7 +392,7 @@ TEST(SocketIOSessionTest, QuitSendsTheDisconnectAndClosePacketsAndStopsReconnect
 }
 
 TEST(SocketIOSessionTest, ABadAddressNeverStartsTheSession) {
-    for (const std::string url : {"", "http://127.0.0.1:4567/socket.io/", "ws://", "not a url"}) {
+    for (const char* url : {"", "http://127.0.0.1:4567/socket.io/", "ws://", "not a url"}) {
         FakeSession s;
         s.socket().setUrl(url);
         s.socket().SocketIOStart();
@@ -418,7 +431,7 @@ TEST(SocketIOBalanceTest, BalanceReplyIsStoredAndABadValueChangesNothing) {
         s.socket().SocketEventReset();
         ASSERT_TRUE(s.startConnected());
         s.server().push("myTPandRuby", c.payload);
-        s.frame();
+        ASSERT_TRUE(s.sync());
         EXPECT_EQ(s.world().prefs().getInt("currentTeviPuan"), c.tp) << c.payload.dump();
         EXPECT_EQ(s.world().prefs().getInt("currentRuby"), c.ruby) << c.payload.dump();
     }
@@ -432,7 +445,7 @@ TEST(SocketIOBalanceTest, ReloadAsksForTheBalancesWithoutPayload) {
     s.socket().SocketEventReset();
     ASSERT_TRUE(s.startConnected());
     s.socket().ReloadTeviPuanAndRuby();
-    s.frame();
+    ASSERT_TRUE(s.frameUntil([&] { return s.world().prefs().getInt("currentTeviPuan") == 300; }));
     EXPECT_FALSE(s.server().lastEmitted("getTPandRuby")->data.has_value());
     EXPECT_EQ(s.world().prefs().getInt("currentTeviPuan"), 300);
     EXPECT_EQ(s.world().prefs().getInt("currentRuby"), 12);

@@ -129,6 +129,18 @@ public:
         return frameUntil([&] { return socket().IsConnected(); });
     }
 
+    /// Runs frames until everything the server sent before this call has been dispatched. The
+    /// in-memory link may deliver on a worker thread (the heartbeat's, say), so a frame right
+    /// after a push is not enough.
+    bool sync() {
+        bool seen = false;
+        const HandlerId id = socket().On("syncMarker", [&](const net::SocketIOEvent&) { seen = true; });
+        server_.push("syncMarker");
+        const bool ok = frameUntil([&] { return seen; });
+        socket().Off("syncMarker", id);
+        return ok;
+    }
+
 private:
     harness::FakeServer server_;
     std::unique_ptr<SessionWorld> session_;
