@@ -31,12 +31,11 @@ void Input::beginFrame() {
                 releasedThisFrame_ = true;
             }
         } else if (e.kind == Kind::Move) {
+            // Movements after a press or release wait, so the press is seen where it happened;
+            // several movements in one frame collapse into the last position.
             if (pressedThisFrame_ || releasedThisFrame_) break;
             moved = moved || !(position_ == e.position);
             position_ = e.position;
-            // A drag spread over several frames: one movement step per frame.
-            ++used;
-            break;
         } else if (e.kind == Kind::Key) {
             keys_.push_back(e.key);
         } else {

@@ -67,7 +67,7 @@ TEST_F(UiTest, TapsReachTheBoundOperationByPathTextAndOperation) {
 }
 
 TEST_F(UiTest, AnElementOnAHigherCanvasBlocksTheOneBelow) {
-    h->world().findByName("Blocker")->setActive(true);
+    h->world().sceneRoot().find("FrontCanvas/Blocker")->setActive(true);
     const std::string error = h->actions().tap("Canvas/Play");
     EXPECT_NE(error.find("covered by \"FrontCanvas/Blocker\""), std::string::npos) << error;
     h->actions().tapScreen(ui::screenRect(*h->world().findByName("Play")).center());
@@ -93,6 +93,40 @@ TEST_F(UiTest, ADragOnAListRowScrollsTheListInsteadOfPressingTheRow) {
     EXPECT_TRUE(calls.empty());
     h->drag(row, {row.x, row.y + 5000}, 10);
     EXPECT_FLOAT_EQ(content->rect.anchoredPosition.y - before, 800.0f) << "stops at the end of the content";
+}
+
+}  // namespace
+}  // namespace wordsky
+
+namespace wordsky {
+namespace {
+
+TEST(Dropdown, AClickOnTheOpenListPicksTheRowAndAClickElsewhereClosesIt) {
+    harness::TempDir dir;
+    dir.write("Scenes/D.xml", R"(<scene><node name="Canvas"><Canvas/>
+  <node name="Language" pos="0,400" size="600,100"><Image/><Dropdown options="English|Türkçe|Deutsch"/></node>
+  <node name="Behind" pos="0,150" size="1000,400"><Image/><Button/></node>
+</node></scene>)");
+    harness::HarnessOptions o;
+    o.realResources = false;
+    o.extraRoots = {dir.path()};
+    o.setup = [](World& w) { w.scenes().add("D", "Scenes/D", nullptr); };
+    harness::SceneHarness h(o);
+    h.loadScene("D");
+    auto& dropdown = *h.world().findByName("Language")->getComponent<Dropdown>();
+    int clicksBehind = 0;
+    h.world().findByName("Behind")->getComponent<Button>()->onClick().addListener([&] { ++clicksBehind; });
+    const Rect r = ui::screenRect(*h.world().findByName("Language"));
+    h.tap("Canvas/Language");
+    ASSERT_TRUE(dropdown.expanded());
+    h.actions().tapScreen({r.center().x, r.y - 1.5f * r.height});  // the second row, over "Behind"
+    EXPECT_EQ(dropdown.value(), 1);
+    EXPECT_FALSE(dropdown.expanded());
+    EXPECT_EQ(clicksBehind, 0);
+    h.tap("Canvas/Language");
+    h.actions().tapScreen({r.center().x, r.y - 5.0f * r.height});
+    EXPECT_FALSE(dropdown.expanded());
+    EXPECT_EQ(dropdown.value(), 1);
 }
 
 }  // namespace

@@ -72,8 +72,12 @@ void UiEvents::process(World& world) {
         dragging_ = false;
         pressNode_ = findHandler(target, [](PointerHandler& h) { return h.handlesPress(); }).first;
         dragNode_ = findHandler(target, [](PointerHandler& h) { return h.handlesDrag(); }).first;
-        // Clicking elsewhere ends the editing of a text field.
+        // Clicking elsewhere ends the editing of a text field and closes an open list.
         if (focused_ && (!pressNode_ || pressNode_ != &focused_->node())) focused_ = nullptr;
+        for (Node* node : ui::drawList(world)) {
+            auto* dropdown = node->getComponent<Dropdown>();
+            if (dropdown && dropdown->expanded() && node != pressNode_) dropdown->setExpanded(false);
+        }
         eachHandlerOn(pressNode_, false, [&](PointerHandler& h) { h.onPointerDown(event_); });
         eachHandlerOn(dragNode_, true, [&](PointerHandler& h) { h.onInitializePotentialDrag(event_); });
         return;

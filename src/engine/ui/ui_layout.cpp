@@ -114,6 +114,15 @@ std::vector<Node*> drawList(World& world) {
 
 Node* hitTest(World& world, Vec2 point) {
     const auto list = drawList(world);
+    // An open dropdown list lies over everything, below its control.
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        auto* dropdown = (*it)->getComponent<Dropdown>();
+        if (!dropdown || !dropdown->expanded() || !dropdown->isActiveAndEnabled()) continue;
+        const Rect r = screenRect(**it);
+        const float listHeight = dropdown->rowHeight() * static_cast<float>(dropdown->options().size());
+        const Rect open{r.x, r.y - listHeight, r.width, r.height + listHeight};
+        if (open.contains(point)) return *it;
+    }
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         Node* n = *it;
         if (!catchesPointer(*n)) continue;
