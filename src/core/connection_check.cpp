@@ -1,5 +1,6 @@
 #include "core/connection_check.h"
 
+#include "content/localization_key.h"
 #include "core/languages.h"
 #include "core/popup.h"
 #include "core/socket_io_component.h"
@@ -67,9 +68,9 @@ void ConnectionCheck::checkConnection2() {
     if ((socket_ && socket_->IsConnected()) || notConnectedPopUpShowed_) return;
     notConnectedPopUpShowed_ = true;
     PopupSpec spec;
-    spec.title = "error";
-    spec.text = "notConnected";
-    spec.button1 = "tryAgain";
+    spec.title = uiTextKey("error");
+    spec.text = uiTextKey("notConnected");
+    spec.button1 = uiTextKey("tryAgain");
     spec.button2 = "";
     spec.showButton1 = true;
     spec.showButton2 = false;

@@ -1,5 +1,6 @@
 #include "core/splash.h"
 
+#include "content/localization_key.h"
 #include "core/languages.h"
 #include "core/popup.h"
 #include "core/pref_keys.h"
@@ -63,10 +64,10 @@ void Splash::setFirstOpenSettings() {
 
 void Splash::privacyPolicyPopUpCreate() {
     PopupSpec spec;
-    spec.title = "privacyPolicyHead";
-    spec.text = "privacyPolicyDesc";
-    spec.button1 = "agree";
-    spec.button2 = "declined";
+    spec.title = uiTextKey("privacyPolicyHead");
+    spec.text = uiTextKey("privacyPolicyDesc");
+    spec.button1 = uiTextKey("agree");
+    spec.button2 = uiTextKey("declined");
     spec.showButton1 = true;
     spec.showButton2 = true;
     spec.showClose = false;
@@ -102,9 +103,9 @@ void Splash::isConnectedServer() {
 
 void Splash::notConnectedPopUpCreate() {
     PopupSpec spec;
-    spec.title = "error";
-    spec.text = "notConnected";
-    spec.button1 = "tryAgain";
+    spec.title = uiTextKey("error");
+    spec.text = uiTextKey("notConnected");
+    spec.button1 = uiTextKey("tryAgain");
     spec.button2 = "";
     spec.showButton1 = true;
     spec.showButton2 = false;
