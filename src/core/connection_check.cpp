@@ -57,8 +57,7 @@ void ConnectionCheck::checkConnection() {
 }
 
 void ConnectionCheck::SocketCheckConnectionResponse(const net::SocketIOEvent& e) {
-    if (!e.data || !e.data->contains("response")) return;
-    if (net::veriTemizle((*e.data)["response"]) != "false") return;
+    if (net::fieldText(e.data, "response") != "false") return;
     if (lang_) lang_->SceneLoad("Splash");
 }
 
