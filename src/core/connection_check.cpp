@@ -66,15 +66,7 @@ void ConnectionCheck::checkConnection2() {
     if (scene == "Splash" || scene == "GameMulti") return;
     if ((socket_ && socket_->IsConnected()) || notConnectedPopUpShowed_) return;
     notConnectedPopUpShowed_ = true;
-    PopupSpec spec;
-    spec.title = uiTextKey("error");
-    spec.text = uiTextKey("notConnected");
-    spec.button1 = uiTextKey("tryAgain");
-    spec.button2 = "";
-    spec.showButton1 = true;
-    spec.showButton2 = false;
-    spec.showClose = false;
-    SmallPopup popup = openSmallPopup(world(), spec);
+    SmallPopup popup = openNotConnectedPopup(world());
     if (!popup.button1) return;
     if (auto* b = popup.button1->getComponent<Button>()) {
         b->onClick().addListener([this] {

@@ -1,5 +1,6 @@
 #include "core/popup.h"
 
+#include "content/localization_key.h"
 #include "core/get_language_text.h"
 #include "core/languages.h"
 #include "engine/animator.h"
@@ -86,6 +87,18 @@ SmallPopup openSmallPopup(World& world, const PopupSpec& spec) {
     root->rect.sizeDelta = {0.0f, 0.0f};
     if (auto* anim = root->getComponent<Animator>()) anim->play("OpenPopup");
     return p;
+}
+
+SmallPopup openNotConnectedPopup(World& world) {
+    PopupSpec spec;
+    spec.title = uiTextKey("error");
+    spec.text = uiTextKey("notConnected");
+    spec.button1 = uiTextKey("tryAgain");
+    spec.button2 = "";
+    spec.showButton1 = true;
+    spec.showButton2 = false;
+    spec.showClose = false;
+    return openSmallPopup(world, spec);
 }
 
 void closePopup(Node& root) {

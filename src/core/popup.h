@@ -36,6 +36,9 @@ struct SmallPopup {
 /// "Canvas") covering its parent, and plays "OpenPopup". The caller attaches the buttons'
 /// handlers. `root` is null (and a line logged) when there is nowhere to put it.
 SmallPopup openSmallPopup(World& world, const PopupSpec& spec);
+/// The not-connected message ("error", "notConnected", one "tryAgain" button) that the
+/// splash screen and the watchdog show; the caller attaches the button's handler.
+SmallPopup openNotConnectedPopup(World& world);
 /// Finds the seven elements of a popup instance.
 SmallPopup popupElements(Node& root);
 /// Plays "ClosePopup" on a popup root; the template's animation takes it off the screen.

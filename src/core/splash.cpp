@@ -102,15 +102,7 @@ void Splash::isConnectedServer() {
 }
 
 void Splash::notConnectedPopUpCreate() {
-    PopupSpec spec;
-    spec.title = uiTextKey("error");
-    spec.text = uiTextKey("notConnected");
-    spec.button1 = uiTextKey("tryAgain");
-    spec.button2 = "";
-    spec.showButton1 = true;
-    spec.showButton2 = false;
-    spec.showClose = false;
-    SmallPopup popup = openSmallPopup(world(), spec);
+    SmallPopup popup = openNotConnectedPopup(world());
     onClick(popup.button1, [this](Node& e) { tryConnectAgain(e); });
 }
 
