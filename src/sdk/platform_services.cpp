@@ -1,0 +1,41 @@
+#include "sdk/platform_services.h"
+
+#include "engine/node.h"
+#include "engine/world.h"
+#include "sdk/services_settings.h"
+
+namespace wordsky::sdk {
+
+void PlatformServices::update() {
+    if (services_.gameServices) services_.gameServices->poll();
+    if (services_.socialLogin) services_.socialLogin->poll();
+    if (services_.push) services_.push->poll();
+    if (services_.intents) services_.intents->poll();
+}
+
+PlatformServices::Set desktopPlatformServices(const std::filesystem::path& dataFolder) {
+    const ServicesSettings settings = loadServicesSettings(dataFolder / "services.json");
+    PlatformServices::Set set;
+    set.gameServices = std::make_shared<DesktopGameServicesSignIn>(settings.gameServices);
+    set.socialLogin = std::make_shared<DesktopSocialLogin>(settings.socialLogin);
+    set.storePage = std::make_shared<StorePage>(settings.storeLink, std::make_shared<XdgUrlOpener>());
+    set.push = std::make_shared<DesktopPushMessaging>(dataFolder / "push-token");
+    set.intents = std::make_shared<DesktopAppIntents>();
+    return set;
+}
+
+PlatformServices* findPlatformServices(World& world) {
+    Node* node = world.findByName("PlatformServices");
+    return node ? node->getComponent<PlatformServices>() : nullptr;
+}
+
+PlatformServices& installPlatformServices(World& world, PlatformServices::Set services) {
+    if (Node* old = world.findByName("PlatformServices")) {
+        old->setName("PlatformServices (replaced)");
+        old->destroy();
+    }
+    Node& node = world.persistentRoot().addChild("PlatformServices");
+    return node.addComponent<PlatformServices>(std::move(services));
+}
+
+}  // namespace wordsky::sdk

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/component.h"
+#include "sdk/app_intents.h"
+#include "sdk/game_services_sign_in.h"
+#include "sdk/push_messaging.h"
+#include "sdk/social_login.h"
+#include "sdk/store_page.h"
+
+namespace wordsky {
+class World;
+}
+
+namespace wordsky::sdk {
+
+/// The platform services the game's screens use, on the persistent object
+/// "PlatformServices". It polls each of them once per frame, so that their answers arrive on
+/// the main thread. Any service may be null when the platform has none.
+class PlatformServices final : public Component {
+public:
+    struct Set {
+        std::shared_ptr<GameServicesSignIn> gameServices;
+        std::shared_ptr<SocialLogin> socialLogin;
+        std::shared_ptr<StorePage> storePage;
+        std::shared_ptr<PushMessaging> push;
+        std::shared_ptr<AppIntents> intents;
+    };
+
+    explicit PlatformServices(Set services) : services_(std::move(services)) {}
+
+    std::string typeName() const override { return "PlatformServices"; }
+    void update() override;
+
+    GameServicesSignIn* gameServices() const { return services_.gameServices.get(); }
+    SocialLogin* socialLogin() const { return services_.socialLogin.get(); }
+    StorePage* storePage() const { return services_.storePage.get(); }
+    PushMessaging* push() const { return services_.push.get(); }
+    AppIntents* intents() const { return services_.intents.get(); }
+
+private:
+    Set services_;
+};
+
+/// The desktop stand-ins configured from "services.json" in `dataFolder` (see
+/// ServicesSettings); the push token is kept in "push-token" there.
+PlatformServices::Set desktopPlatformServices(const std::filesystem::path& dataFolder);
+
+/// Puts `services` on a new persistent object "PlatformServices", replacing an earlier one.
+PlatformServices& installPlatformServices(World& world, PlatformServices::Set services);
+/// The installed services, or null.
+PlatformServices* findPlatformServices(World& world);
+
+}  // namespace wordsky::sdk

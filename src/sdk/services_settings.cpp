@@ -1,0 +1,58 @@
+#include "sdk/services_settings.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/log.h"
+
+namespace wordsky::sdk {
+namespace {
+
+std::optional<GameServicesUser> readAccount(const nlohmann::json& entry) {
+    if (!entry.is_object() || !entry.contains("id") || !entry["id"].is_string() || entry["id"].get<std::string>().empty()) {
+        log().warn("services settings: \"gameServices\" needs a non-empty text \"id\"");
+        return std::nullopt;
+    }
+    GameServicesUser user;
+    user.id = entry["id"].get<std::string>();
+    if (entry.contains("userName") && entry["userName"].is_string()) user.userName = entry["userName"].get<std::string>();
+    if (entry.contains("underage") && entry["underage"].is_boolean()) user.underage = entry["underage"].get<bool>();
+    return user;
+}
+
+std::optional<nlohmann::json> readProfile(const nlohmann::json& entry) {
+    if (!entry.is_object() || !entry.contains("id") || !entry["id"].is_string()) {
+        log().warn("services settings: \"socialLogin\" needs a text \"id\"");
+        return std::nullopt;
+    }
+    nlohmann::json profile = nlohmann::json::object();
+    for (const auto& [key, value] : entry.items()) {
+        if (value.is_string()) profile[key] = value;
+    }
+    return profile;
+}
+
+}  // namespace
+
+ServicesSettings parseServicesSettings(const std::string& text) {
+    ServicesSettings settings;
+    const auto json = nlohmann::json::parse(text, nullptr, false);
+    if (json.is_discarded() || !json.is_object()) {
+        log().warn("services settings: not a JSON object; using none");
+        return settings;
+    }
+    if (json.contains("gameServices")) settings.gameServices = readAccount(json["gameServices"]);
+    if (json.contains("socialLogin")) settings.socialLogin = readProfile(json["socialLogin"]);
+    if (json.contains("storeLink") && json["storeLink"].is_string()) settings.storeLink = json["storeLink"].get<std::string>();
+    return settings;
+}
+
+ServicesSettings loadServicesSettings(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    if (!in) return {};
+    std::stringstream text;
+    text << in.rdbuf();
+    return parseServicesSettings(text.str());
+}
+
+}  // namespace wordsky::sdk
