@@ -1,26 +1,27 @@
 // wordsky-probe: opens the game's server session with the client's own session code and
 // prints what happens, one JSON object per line on standard output:
-//   {"session":"open"}                      a session notification (open, connect, disconnect, close, error)
-//   {"event":"myTPandRuby","data":{...}}    an event the server pushed ("data" null without payload)
+//   {"session":"open"}                      a session notification (open, connect, disconnect,
+//   close, error)
+//   {"event":"myTPandRuby","data":{...}}    an event the server pushed ("data" null without
+//   payload)
 //   {"sent":"getTPandRuby","data":{...}}    an --emit that went out
 // Logs go to standard error. Exit status 0 when the connection opened, 1 when it did not,
 // 2 for a bad command line.
 
-#include <CLI/CLI.hpp>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include <CLI/CLI.hpp>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "core/socket_io_component.h"
 #include "engine/world.h"
@@ -39,10 +40,11 @@ struct Emit {
 /// A scratch folder for the probe's preference store, so that probing never touches a
 /// player's data. Removed on exit.
 class ScratchData {
-public:
+  public:
     ScratchData() {
         std::random_device seed;
-        path_ = std::filesystem::temp_directory_path() / ("wordsky-probe-" + std::to_string(seed()));
+        path_ =
+            std::filesystem::temp_directory_path() / ("wordsky-probe-" + std::to_string(seed()));
         std::filesystem::create_directories(path_);
     }
     ~ScratchData() {
@@ -51,7 +53,7 @@ public:
     }
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -67,11 +69,13 @@ std::optional<std::vector<Emit>> readEmits(const std::vector<std::string>& value
         std::string why;
         auto data = wordsky::net::parseJsonBounded(values[i + 1], &why);
         if (!data || !(data->is_object() || data->is_null())) {
-            std::cerr << "wordsky-probe: the payload of --emit " << values[i] << " must be a JSON object or null"
-                      << (why.empty() ? "" : " (" + why + ")") << "\n";
+            std::cerr << "wordsky-probe: the payload of --emit " << values[i]
+                      << " must be a JSON object or null" << (why.empty() ? "" : " (" + why + ")")
+                      << "\n";
             return std::nullopt;
         }
-        emits.push_back({values[i], data->is_null() ? std::nullopt : std::optional<nlohmann::json>(*data)});
+        emits.push_back(
+            {values[i], data->is_null() ? std::nullopt : std::optional<nlohmann::json>(*data)});
     }
     return emits;
 }
@@ -83,12 +87,17 @@ int main(int argc, char** argv) {
     std::string url;
     std::vector<std::string> emitValues;
     double seconds = 5.0;
-    app.add_option("url", url, "WebSocket address, e.g. ws://127.0.0.1:5099/socket.io/?EIO=4&transport=websocket")
+    app.add_option(
+           "url", url,
+           "WebSocket address, e.g. ws://127.0.0.1:5099/socket.io/?EIO=4&transport=websocket")
         ->required();
-    app.add_option("--emit", emitValues, "NAME JSON: an event to send once connected, JSON an object or null for none (repeatable)")
+    app.add_option("--emit", emitValues,
+                   "NAME JSON: an event to send once connected, JSON an object or null for none "
+                   "(repeatable)")
         ->expected(2)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    app.add_option("--seconds", seconds, "how long to stay connected, in seconds")->check(CLI::NonNegativeNumber);
+    app.add_option("--seconds", seconds, "how long to stay connected, in seconds")
+        ->check(CLI::NonNegativeNumber);
     CLI11_PARSE(app, argc, argv);
 
     const auto emits = readEmits(emitValues);
@@ -119,7 +128,8 @@ int main(int argc, char** argv) {
 
     socket.SocketIOStart();
     if (!socket.socketIsReady()) {
-        printLine({{"session", "not started"}, {"reason", "the address is not a ws:// or wss:// URL"}});
+        printLine(
+            {{"session", "not started"}, {"reason", "the address is not a ws:// or wss:// URL"}});
         return 1;
     }
 
@@ -140,7 +150,8 @@ int main(int argc, char** argv) {
             } else {
                 socket.Emit(emit.name);
             }
-            printLine({{"sent", emit.name}, {"data", emit.data ? *emit.data : nlohmann::json(nullptr)}});
+            printLine(
+                {{"sent", emit.name}, {"data", emit.data ? *emit.data : nlohmann::json(nullptr)}});
         }
     }
     world.quit();

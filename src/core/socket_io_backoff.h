@@ -8,7 +8,7 @@ namespace wordsky::core {
 /// each further one up to 2 s, back to 50 ms after a success. Without it a server that is
 /// down would be hammered by a connect loop that never sleeps.
 class ReconnectBackoff {
-public:
+  public:
     static constexpr std::chrono::milliseconds kFirst{50};
     static constexpr std::chrono::milliseconds kLongest{2000};
 
@@ -21,7 +21,7 @@ public:
     /// Call after a successful connect.
     void reset() { current_ = kFirst; }
 
-private:
+  private:
     std::chrono::milliseconds current_ = kFirst;
 };
 

@@ -48,8 +48,8 @@ void SocketIOComponent::configure(Properties& p, const std::vector<TemplateEleme
     settings_.getServerIPOnRemoteConfig =
         p.boolean("getServerIPOnRemoteConfig", settings_.getServerIPOnRemoteConfig);
     settings_.debugMode = p.boolean("debugMode", settings_.debugMode);
-    settings_.reconnectDelay =
-        static_cast<int>(nonNegative(p, "reconnectDelay", static_cast<float>(settings_.reconnectDelay)));
+    settings_.reconnectDelay = static_cast<int>(
+        nonNegative(p, "reconnectDelay", static_cast<float>(settings_.reconnectDelay)));
     settings_.ackExpirationTime = nonNegative(p, "ackExpirationTime", settings_.ackExpirationTime);
     settings_.pingInterval = nonNegative(p, "pingInterval", settings_.pingInterval);
     settings_.pingTimeout = nonNegative(p, "pingTimeout", settings_.pingTimeout);
@@ -111,7 +111,8 @@ void SocketIOComponent::wakeWorkers() {
     wake_.notify_all();
 }
 
-void SocketIOComponent::pause(std::chrono::milliseconds duration, const std::function<bool()>& done) {
+void SocketIOComponent::pause(std::chrono::milliseconds duration,
+                              const std::function<bool()>& done) {
     std::unique_lock lock(wakeLock_);
     wake_.wait_for(lock, duration, [&] { return !connected_ || (done && done()); });
 }
@@ -145,7 +146,8 @@ void SocketIOComponent::heartbeatLoop(ThreadTimings timings) {
         ws_->send(net::encode(net::makePingPacket()));
         const auto deadline = Clock::now() + timings.pingTimeout;
         while (connected_ && ws_->isOpen() && thPinging_ && Clock::now() < deadline) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             pause(std::clamp(left, std::chrono::milliseconds(0), kHeartbeatCheck),
                   [this] { return !thPinging_.load(); });
         }
@@ -161,13 +163,17 @@ void SocketIOComponent::heartbeatLoop(ThreadTimings timings) {
 
 // --- Receive thread ---
 
-void SocketIOComponent::onSocketOpen() { queueEvent({{"open", std::nullopt}, EventSource::Session}); }
+void SocketIOComponent::onSocketOpen() {
+    queueEvent({{"open", std::nullopt}, EventSource::Session});
+}
 
 void SocketIOComponent::onSocketClose() {
     queueEvent({{"close", std::nullopt}, EventSource::Session, true});
 }
 
-void SocketIOComponent::onSocketError() { queueEvent({{"error", std::nullopt}, EventSource::Session}); }
+void SocketIOComponent::onSocketError() {
+    queueEvent({{"error", std::nullopt}, EventSource::Session});
+}
 
 void SocketIOComponent::onSocketMessage(const std::string& text) {
     // The codec refuses oversized, deep and malformed frames (and logs them).
@@ -259,7 +265,8 @@ void SocketIOComponent::drainAcks() {
         try {
             if (action) action(*packet.json);
         } catch (const std::exception& e) {
-            log().error("session: the acknowledgement action of request {} failed: {}", packet.id, e.what());
+            log().error("session: the acknowledgement action of request {} failed: {}", packet.id,
+                        e.what());
         }
     }
 }
@@ -278,7 +285,9 @@ void SocketIOComponent::expireOneAck() {
     if (age >= settings_.ackExpirationTime) ackList_.pop_front();
 }
 
-void SocketIOComponent::raise(const std::string& name) { dispatch({name, std::nullopt}, EventSource::Session); }
+void SocketIOComponent::raise(const std::string& name) {
+    dispatch({name, std::nullopt}, EventSource::Session);
+}
 
 void SocketIOComponent::dispatch(const net::SocketIOEvent& e, EventSource source) {
     if (monitor_) {
@@ -374,7 +383,9 @@ void SocketIOComponent::SocketEventReset() {
 
 // --- Sending ---
 
-void SocketIOComponent::Emit(const std::string& ev) { EmitMessage(net::eventPayload(ev), -1); }
+void SocketIOComponent::Emit(const std::string& ev) {
+    EmitMessage(net::eventPayload(ev), -1);
+}
 
 void SocketIOComponent::Emit(const std::string& ev, const nlohmann::json& data) {
     if (!data.is_object()) {
@@ -427,7 +438,9 @@ void SocketIOComponent::EmitPacket(const net::Packet& packet) {
 
 // --- Balances ---
 
-void SocketIOComponent::ReloadTeviPuanAndRuby() { Emit("getTPandRuby"); }
+void SocketIOComponent::ReloadTeviPuanAndRuby() {
+    Emit("getTPandRuby");
+}
 
 void SocketIOComponent::myTPandRuby(const net::SocketIOEvent& e) {
     const auto tp = parseInteger(net::fieldText(e.data, "tp"));
@@ -454,6 +467,8 @@ void SocketIOComponent::onApplicationQuit() {
     wakeWorkers();
 }
 
-void SocketIOComponent::onDestroy() { stopThreads(); }
+void SocketIOComponent::onDestroy() {
+    stopThreads();
+}
 
 }  // namespace wordsky::core

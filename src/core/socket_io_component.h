@@ -8,15 +8,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "core/socket_io_settings.h"
 #include "core/socket_io_session_wide_handlers.h"
+#include "core/socket_io_settings.h"
 #include "engine/component.h"
 #include "net/packet.h"
 #include "net/socket_io_event.h"
@@ -40,7 +39,7 @@ enum class EventSource {
 /// transport's receive thread decodes frames and queues events and acknowledgements under
 /// two locks; update() drains them in arrival order.
 class SocketIOComponent final : public Component {
-public:
+  public:
     /// Called with a JSON answer of an acknowledgement request.
     using AckAction = std::function<void(const nlohmann::json& answer)>;
     /// Switches the scene as the hub's scene switch does (handler reset, time scale,
@@ -82,7 +81,9 @@ public:
     void setSceneSwitch(SceneSwitch sceneSwitch) { sceneSwitch_ = std::move(sceneSwitch); }
     /// The connection watchdog hands in its part of the session-wide handler set; the next
     /// SocketEventReset registers them.
-    void setSessionWideHandlers(SessionWideHandlers handlers) { sessionWide_ = std::move(handlers); }
+    void setSessionWideHandlers(SessionWideHandlers handlers) {
+        sessionWide_ = std::move(handlers);
+    }
     /// Installs an observer of every dispatched event (the session probe prints them).
     void setDispatchMonitor(DispatchMonitor monitor) { monitor_ = std::move(monitor); }
 
@@ -135,7 +136,7 @@ public:
     /// Outstanding acknowledgement requests.
     std::size_t pendingAcks() const { return ackList_.size(); }
 
-private:
+  private:
     struct Ack {
         int packetId;
         double time;  ///< unscaled world time of the request, in seconds

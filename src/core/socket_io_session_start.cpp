@@ -13,7 +13,8 @@ std::string versionedServerIpKey(std::string_view version) {
 }
 
 SocketIOSessionStart::SocketIOSessionStart(sdk::RemoteConfig& config, SocketIOComponent& socket,
-                                           std::string applicationVersion, ServicesReady servicesReady)
+                                           std::string applicationVersion,
+                                           ServicesReady servicesReady)
     : config_(config),
       socket_(socket),
       applicationVersion_(std::move(applicationVersion)),
@@ -22,13 +23,15 @@ SocketIOSessionStart::SocketIOSessionStart(sdk::RemoteConfig& config, SocketIOCo
 void SocketIOSessionStart::begin() {
     if (begun_) return;
     begun_ = true;
-    config_.checkDependencies(
-        [this](sdk::DependencyStatus status, const std::string& reason) { onDependencies(status, reason); });
+    config_.checkDependencies([this](sdk::DependencyStatus status, const std::string& reason) {
+        onDependencies(status, reason);
+    });
 }
 
 void SocketIOSessionStart::onDependencies(sdk::DependencyStatus status, const std::string& reason) {
     if (status != sdk::DependencyStatus::Available) {
-        log().error("platform services are not available ({}); the server session will not start", reason);
+        log().error("platform services are not available ({}); the server session will not start",
+                    reason);
         return;
     }
     if (servicesReady_) servicesReady_(config_);
@@ -59,7 +62,8 @@ void SocketIOSessionStart::startSession() {
     if (socket_.getServerIPOnRemoteConfig()) {
         const std::string key = versionedServerIpKey(applicationVersion_);
         socket_.setUrl(config_.getString(key));
-        if (socket_.url().empty()) log().error("remote config: no server address under \"{}\"", key);
+        if (socket_.url().empty())
+            log().error("remote config: no server address under \"{}\"", key);
     }
     socket_.SocketIOStart();
 }

@@ -19,14 +19,14 @@ std::string versionedServerIpKey(std::string_view version);
 /// main thread, in a frame) the address from the versioned key and SocketIOStart. The push
 /// and remote-configuration service runs it from its start and its per-frame update.
 class SocketIOSessionStart {
-public:
+  public:
     /// Called once the platform services are available, before the fetch starts (the push
     /// subscriptions go here).
     using ServicesReady = std::function<void(sdk::RemoteConfig& config)>;
 
     /// `config` and `socket` must outlive this object.
-    SocketIOSessionStart(sdk::RemoteConfig& config, SocketIOComponent& socket, std::string applicationVersion,
-                         ServicesReady servicesReady = {});
+    SocketIOSessionStart(sdk::RemoteConfig& config, SocketIOComponent& socket,
+                         std::string applicationVersion, ServicesReady servicesReady = {});
 
     /// Asks the platform services to check their dependencies. When they are unavailable the
     /// reason is logged and the session never starts in this run. Call once.
@@ -40,7 +40,7 @@ public:
     /// The session start ran (it may still have refused a bad address).
     bool sessionStartRan() const { return started_; }
 
-private:
+  private:
     void onDependencies(sdk::DependencyStatus status, const std::string& reason);
     void onFetched(bool success);
     void startSession();

@@ -1,9 +1,12 @@
 #include "platform/firebase_functions.h"
 
+#include "core/pref_keys.h"
 #include "engine/log.h"
 #include "engine/properties.h"
 #include "engine/world.h"
+#include "net/value_text.h"
 #include "sdk/desktop_remote_config.h"
+#include "sdk/platform_services.h"
 
 namespace wordsky {
 
@@ -12,7 +15,8 @@ void FirebaseFunctions::configure(Properties& p, const std::vector<TemplateEleme
 }
 
 void FirebaseFunctions::start() {
-    if (Node* node = world().findByName("SocketIO")) socket_ = node->getComponent<core::SocketIOComponent>();
+    if (Node* node = world().findByName("SocketIO"))
+        socket_ = node->getComponent<core::SocketIOComponent>();
     if (!remoteConfig_) {
         sdk::DesktopRemoteConfigOptions options;
         options.source = remoteConfigSource_;
@@ -20,10 +24,12 @@ void FirebaseFunctions::start() {
         remoteConfig_ = std::make_unique<sdk::DesktopRemoteConfig>(std::move(options));
     }
     if (!socket_) {
-        log().error("FirebaseFunctions: no session client on \"SocketIO\"; the session cannot start");
+        log().error(
+            "FirebaseFunctions: no session client on \"SocketIO\"; the session cannot start");
         return;
     }
-    sessionStart_.emplace(*remoteConfig_, *socket_, world().device().applicationVersion());
+    sessionStart_.emplace(*remoteConfig_, *socket_, world().device().applicationVersion(),
+                          [this](sdk::RemoteConfig&) { subscribeToPush(); });
     sessionStart_->begin();
 }
 
@@ -33,6 +39,45 @@ void FirebaseFunctions::update() {
 
 bool FirebaseFunctions::remoteConfigFetchCompleted() const {
     return sessionStart_ && sessionStart_->remoteConfigFetchCompleted();
+}
+
+void FirebaseFunctions::subscribeToPush() {
+    sdk::PlatformServices* services = sdk::findPlatformServices(world());
+    sdk::PushMessaging* push = services ? services->push() : nullptr;
+    if (!push) {
+        log().warn("FirebaseFunctions: no push messaging on this platform");
+        return;
+    }
+    std::weak_ptr<int> alive = alive_;
+    push->subscribe(
+        [this, alive](const std::string& token) {
+            if (!alive.expired()) onTokenReceived(token);
+        },
+        [this, alive](const sdk::PushMessage& message) {
+            if (!alive.expired()) onMessageReceived(message);
+        });
+    pushSubscribed_ = true;
+}
+
+void FirebaseFunctions::onTokenReceived(const std::string& token) {
+    prefSet(world().prefs(), pref::fcmToken, token);
+    log().info("push: registration token received");
+}
+
+void FirebaseFunctions::onMessageReceived(const sdk::PushMessage& message) {
+    if (!message.notificationOpened) return;
+    const auto type = message.data.find("notification_type");
+    const auto gameId = message.data.find("game_id");
+    const std::string notificationType = type == message.data.end() ? "" : type->second;
+    const std::string game = gameId == message.data.end() ? "" : gameId->second;
+    log().info("push: opened notification of type \"{}\"", notificationType);
+    if (notificationType != "game_invite") return;
+    prefSet(world().prefs(), pref::gameInviteAcceptWithNotificationDavetID, game);
+}
+
+void FirebaseFunctions::saveTokenToServer() {
+    if (!socket_) return;
+    socket_->Emit("myFCMToken", nlohmann::json{{"fcmToken", prefGet(world().prefs(), pref::fcmToken)}});
 }
 
 }  // namespace wordsky

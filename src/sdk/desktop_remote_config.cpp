@@ -32,7 +32,8 @@ std::string remoteConfigAddress(std::string_view serverBase) {
     return base + "/remote-config.json";
 }
 
-DesktopRemoteConfig::DesktopRemoteConfig(DesktopRemoteConfigOptions options) : options_(std::move(options)) {
+DesktopRemoteConfig::DesktopRemoteConfig(DesktopRemoteConfigOptions options)
+    : options_(std::move(options)) {
     loadStore();
 }
 
@@ -60,7 +61,8 @@ void DesktopRemoteConfig::checkDependencies(DependencyCallback done) {
         std::filesystem::create_directories(options_.storeFile.parent_path(), ec);
         if (ec) {
             status = DependencyStatus::Unavailable;
-            reason = "the remote configuration cannot be kept in " + options_.storeFile.parent_path().string();
+            reason = "the remote configuration cannot be kept in " +
+                     options_.storeFile.parent_path().string();
         }
     }
     due_.push_back([done = std::move(done), status, reason] {
@@ -87,7 +89,8 @@ void DesktopRemoteConfig::fetch(std::chrono::seconds cacheExpiration, FetchCallb
         const auto text = readFile(sourceFile());
         if (!text) log().warn("remote config: cannot read {}", sourceFile().string());
         auto values = text ? readPublished(*text, sourceFile().string()) : std::nullopt;
-        due_.push_back([this, values = std::move(values)]() mutable { finishFetch(std::move(values)); });
+        due_.push_back(
+            [this, values = std::move(values)]() mutable { finishFetch(std::move(values)); });
         return;
     }
     net::HttpRequest request;
@@ -96,8 +99,9 @@ void DesktopRemoteConfig::fetch(std::chrono::seconds cacheExpiration, FetchCallb
     request.connectTimeout = options_.timeout;
     http_.send(std::move(request), [this](const net::HttpResponse& response) {
         if (!response.ok()) {
-            log().warn("remote config: fetch from {} failed ({})", options_.source,
-                       response.completed ? "status " + std::to_string(response.status) : response.error);
+            log().warn(
+                "remote config: fetch from {} failed ({})", options_.source,
+                response.completed ? "status " + std::to_string(response.status) : response.error);
             finishFetch(std::nullopt);
             return;
         }
@@ -143,9 +147,13 @@ bool DesktopRemoteConfig::activate() {
     return changed;
 }
 
-std::string DesktopRemoteConfig::getString(const std::string& key) const { return values_.getString(key); }
+std::string DesktopRemoteConfig::getString(const std::string& key) const {
+    return values_.getString(key);
+}
 
-bool DesktopRemoteConfig::getBool(const std::string& key) const { return values_.getBool(key); }
+bool DesktopRemoteConfig::getBool(const std::string& key) const {
+    return values_.getBool(key);
+}
 
 void DesktopRemoteConfig::poll() {
     http_.poll();
@@ -169,7 +177,8 @@ void DesktopRemoteConfig::writeStore() const {
     // Write beside and rename, so that a crash mid-write never leaves half a file behind.
     const auto temporary = options_.storeFile.string() + ".tmp";
     std::error_code ec;
-    if (options_.storeFile.has_parent_path()) std::filesystem::create_directories(options_.storeFile.parent_path(), ec);
+    if (options_.storeFile.has_parent_path())
+        std::filesystem::create_directories(options_.storeFile.parent_path(), ec);
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out << net::dumpLenient(values_.active());
@@ -179,7 +188,9 @@ void DesktopRemoteConfig::writeStore() const {
         }
     }
     std::filesystem::rename(temporary, options_.storeFile, ec);
-    if (ec) log().warn("remote config: cannot keep the values in {}: {}", options_.storeFile.string(), ec.message());
+    if (ec)
+        log().warn("remote config: cannot keep the values in {}: {}", options_.storeFile.string(),
+                   ec.message());
 }
 
 }  // namespace wordsky::sdk

@@ -4,12 +4,11 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "net/http_client.h"
 #include "sdk/remote_config.h"
@@ -37,7 +36,7 @@ std::string remoteConfigAddress(std::string_view serverBase);
 /// transfer advances in poll()) or read from a local file. The activated set is written to the
 /// store file, so a failed fetch in a later run still finds the last good values.
 class DesktopRemoteConfig final : public RemoteConfig {
-public:
+  public:
     /// Loads the previously activated values from the store file, if any.
     explicit DesktopRemoteConfig(DesktopRemoteConfigOptions options);
 
@@ -53,11 +52,12 @@ public:
 
     const DesktopRemoteConfigOptions& options() const { return options_; }
 
-private:
+  private:
     bool sourceIsHttp() const;
     std::filesystem::path sourceFile() const;
     /// The published object in a fetched text; nullopt (with a log line) when it is not one.
-    std::optional<nlohmann::json> readPublished(std::string_view text, const std::string& from) const;
+    std::optional<nlohmann::json> readPublished(std::string_view text,
+                                                const std::string& from) const;
     void finishFetch(std::optional<nlohmann::json> values);
     void loadStore();
     void writeStore() const;

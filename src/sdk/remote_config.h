@@ -22,8 +22,9 @@ enum class DependencyStatus {
 /// Threads: every method is called on the main thread, and every callback runs inside a
 /// later poll() on that thread, never inside the call that asked for it.
 class RemoteConfig {
-public:
-    using DependencyCallback = std::function<void(DependencyStatus status, const std::string& reason)>;
+  public:
+    using DependencyCallback =
+        std::function<void(DependencyStatus status, const std::string& reason)>;
     using FetchCallback = std::function<void(bool success)>;
 
     virtual ~RemoteConfig() = default;

@@ -1,20 +1,21 @@
 #pragma once
 
 #include <map>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace wordsky::sdk {
 
 /// The typed reads shared by every remote configuration: a value set (a JSON object) over the
 /// in-app defaults.
 class RemoteConfigValues {
-public:
+  public:
     /// The value set that the reads answer from; anything but an object reads as empty.
     void setActive(nlohmann::json values);
     const nlohmann::json& active() const { return active_; }
-    void setDefaults(std::map<std::string, std::string> defaults) { defaults_ = std::move(defaults); }
+    void setDefaults(std::map<std::string, std::string> defaults) {
+        defaults_ = std::move(defaults);
+    }
 
     /// See RemoteConfig::getString.
     std::string getString(const std::string& key) const;
@@ -24,7 +25,7 @@ public:
     /// True for the texts a remote flag accepts as set ("1", "true", "t", "yes", "y", "on").
     static bool isTrueText(const std::string& text);
 
-private:
+  private:
     nlohmann::json active_ = nlohmann::json::object();
     std::map<std::string, std::string> defaults_;
 };

@@ -6,7 +6,8 @@ void ScriptedRemoteConfig::checkDependencies(DependencyCallback done) {
     ++dependencyChecks_;
     const auto status = dependency_;
     due_.push_back([done = std::move(done), status] {
-        if (done) done(status, status == DependencyStatus::Available ? "" : "scripted as unavailable");
+        if (done)
+            done(status, status == DependencyStatus::Available ? "" : "scripted as unavailable");
     });
 }
 

@@ -3,11 +3,10 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "sdk/remote_config.h"
 #include "sdk/remote_config_values.h"
@@ -18,7 +17,7 @@ namespace wordsky::sdk {
 /// the test, and every call is recorded. Answers arrive at the next poll(), as with the real
 /// services.
 class ScriptedRemoteConfig final : public RemoteConfig {
-public:
+  public:
     /// The answer of later dependency checks (Available at first).
     void setDependencyStatus(DependencyStatus status) { dependency_ = status; }
     /// Later fetches succeed with `values` (an object).
@@ -44,7 +43,7 @@ public:
     bool getBool(const std::string& key) const override { return values_.getBool(key); }
     void poll() override;
 
-private:
+  private:
     DependencyStatus dependency_ = DependencyStatus::Available;
     std::optional<nlohmann::json> published_;
     std::optional<nlohmann::json> pending_;

@@ -52,7 +52,8 @@ TEST(SocketIOBeastTest, ASessionLivesThroughCloseOutageAndReturnOfTheServer) {
 
     // A server close: "close" is raised and the reconnect thread opens a new session.
     server.closeConnection();
-    ASSERT_TRUE(w.frameUntil([&] { return closes >= 1 && server.connections() == 2 && w.socket().IsConnected(); }));
+    ASSERT_TRUE(w.frameUntil(
+        [&] { return closes >= 1 && server.connections() == 2 && w.socket().IsConnected(); }));
     ASSERT_TRUE(w.frameUntil([&] { return w.socket().sid() == "loopback-2"; }));
 
     // The server goes away: connect attempts back off instead of spinning.
@@ -70,7 +71,8 @@ TEST(SocketIOBeastTest, ASessionLivesThroughCloseOutageAndReturnOfTheServer) {
 
     // And it comes back: the session reconnects by itself.
     server.start();
-    ASSERT_TRUE(w.frameUntil([&] { return w.socket().IsConnected() && server.connections() == 3; }));
+    ASSERT_TRUE(
+        w.frameUntil([&] { return w.socket().IsConnected() && server.connections() == 3; }));
     server.push("welcome", json{{"b", "3"}});
     ASSERT_TRUE(w.frameUntil([&] { return welcomes.size() == 2; }));
     EXPECT_EQ(welcomes.back(), "3");

@@ -1,13 +1,13 @@
+#include "core/socket_io_component.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <string>
 #include <vector>
 
 #include "core/core_components.h"
 #include "core/socket_io_backoff.h"
-#include "core/socket_io_component.h"
 #include "net/json_limits.h"
 #include "net/value_text.h"
 #include "socket_io_test_support.h"
@@ -49,7 +49,8 @@ TEST(SocketIOSessionTest, ConnectAndDisconnectFollowThePerFrameCheck) {
     FakeSession s;
     s.session().loadScene("Splash");
     Recorder r;
-    for (const char* name : {"connect", "disconnect", "close", "error"}) s.socket().On(name, r.as(name));
+    for (const char* name : {"connect", "disconnect", "close", "error"})
+        s.socket().On(name, r.as(name));
     ASSERT_TRUE(s.startConnected());
     EXPECT_EQ(r.seen, (std::vector<std::string>{"connect"}));
     const auto position = [&](const std::string& name) {
@@ -77,7 +78,8 @@ TEST(SocketIOSessionTest, AnEventWithoutHandlerIsDroppedNotKept) {
     std::vector<std::string> seen;
     s.server().push("gameStart", json{{"rakipID", "7"}});
     ASSERT_TRUE(s.sync());
-    s.socket().On("gameStart", [&](const net::SocketIOEvent& e) { seen.push_back(e.data->dump()); });
+    s.socket().On("gameStart",
+                  [&](const net::SocketIOEvent& e) { seen.push_back(e.data->dump()); });
     s.frame();
     EXPECT_TRUE(seen.empty());
     s.server().push("gameStart", json{{"rakipID", "8"}});
@@ -127,24 +129,27 @@ TEST(SocketIOSessionTest, EventsAreDispatchedInArrivalOrderAndAFailingHandlerSki
     s.server().push("go", json{{"n", "2"}});
     s.server().push("start");
     ASSERT_TRUE(s.sync());
-    EXPECT_EQ(seen, (std::vector<std::string>{"first:3", "second:3", "first:2", "second:2", "start"}));
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"first:3", "second:3", "first:2", "second:2", "start"}));
 }
 
 TEST(SocketIOSessionTest, PayloadsThatAreNotOneObjectAreDroppedAndTheSessionGoesOn) {
     FakeSession s;
     ASSERT_TRUE(s.startConnected());
     std::vector<std::string> seen;
-    s.socket().On("ev", [&](const net::SocketIOEvent& e) { seen.push_back(e.data ? e.data->dump() : "none"); });
+    s.socket().On("ev", [&](const net::SocketIOEvent& e) {
+        seen.push_back(e.data ? e.data->dump() : "none");
+    });
     const std::vector<std::string> badFrames = {
-        R"(42["ev",[1,2]])",       // array as data
-        R"(42["ev","plain"])",     // string as data
-        R"(42["ev",{"a":"1"},3])", // three elements
-        R"(42[7,{"a":"1"}])",      // name not a string
-        R"(42[])",                 // no name
-        R"(42{"ev":1})",           // object instead of array
-        R"(42["ev",{"a":)",        // malformed JSON
-        "4",                       // message without JSON
-        "9",                       // unknown packet type
+        R"(42["ev",[1,2]])",        // array as data
+        R"(42["ev","plain"])",      // string as data
+        R"(42["ev",{"a":"1"},3])",  // three elements
+        R"(42[7,{"a":"1"}])",       // name not a string
+        R"(42[])",                  // no name
+        R"(42{"ev":1})",            // object instead of array
+        R"(42["ev",{"a":)",         // malformed JSON
+        "4",                        // message without JSON
+        "9",                        // unknown packet type
     };
     for (const auto& frame : badFrames) ASSERT_TRUE(s.server().sendFrame(frame)) << frame;
     s.server().sendFrame(R"(42["ev"])");
@@ -181,8 +186,9 @@ TEST(SocketIOSessionTest, EmitsTheSocketIOTextFormAndNothingBeforeTheStart) {
     for (const auto& f : frames) {
         if (f.rfind("42", 0) == 0) events.push_back(f);
     }
-    EXPECT_EQ(events, (std::vector<std::string>{R"(42["imReady3"])", R"(42["iClicked",{"kelime_id":"12"}])",
-                                                R"(42["last"])"}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{R"(42["imReady3"])", R"(42["iClicked",{"kelime_id":"12"}])",
+                                        R"(42["last"])"}));
     EXPECT_EQ(s.server().countEmitted("early"), 0);
 }
 
@@ -192,7 +198,8 @@ TEST(SocketIOSessionTest, AcknowledgementsAreMatchedByIdAndExpire) {
     ASSERT_TRUE(s.startConnected());
     std::vector<std::string> answers;
     s.socket().Emit("first", [&](const json& a) { answers.push_back("first:" + a.dump()); });
-    s.socket().Emit("second", json{{"k", "v"}}, [&](const json& a) { answers.push_back("second:" + a.dump()); });
+    s.socket().Emit("second", json{{"k", "v"}},
+                    [&](const json& a) { answers.push_back("second:" + a.dump()); });
     ASSERT_TRUE(s.server().waitForEmitted("second", 1, milliseconds(2000)));
     ASSERT_EQ(s.server().lastEmitted("first")->ackId, 1);
     ASSERT_EQ(s.server().lastEmitted("second")->ackId, 2);
@@ -264,9 +271,10 @@ TEST(SocketIOSessionTest, SessionWideSetHoldsExactlyTheEightEventsAfterAReset) {
     s.socket().SocketEventReset();
     s.frame();
 
-    std::vector<std::string> expected = {"davetGeldi",  "davetBasarili",           "davetPopupTemizle",
-                                         "myTPandRuby", "checkConnectionResponse", "showRatePopup",
-                                         "completedAchivement", "completedQuest"};
+    std::vector<std::string> expected = {
+        "davetGeldi",          "davetBasarili",           "davetPopupTemizle",
+        "myTPandRuby",         "checkConnectionResponse", "showRatePopup",
+        "completedAchivement", "completedQuest"};
     auto sorted = expected;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(s.socket().registeredEvents(), sorted);
@@ -277,9 +285,10 @@ TEST(SocketIOSessionTest, SessionWideSetHoldsExactlyTheEightEventsAfterAReset) {
         if (name != "myTPandRuby") s.server().push(name, json{{"response", "true"}});
     }
     ASSERT_TRUE(s.sync());
-    EXPECT_EQ(watchdog.seen, (std::vector<std::string>{"SocketDavetGeldi", "SocketDavetBasarili",
-                                                       "SocketDavetPopupTemizle", "SocketCheckConnectionResponse",
-                                                       "showRatePopup", "completedAchivement", "completedQuest"}));
+    EXPECT_EQ(watchdog.seen,
+              (std::vector<std::string>{"SocketDavetGeldi", "SocketDavetBasarili",
+                                        "SocketDavetPopupTemizle", "SocketCheckConnectionResponse",
+                                        "showRatePopup", "completedAchivement", "completedQuest"}));
 }
 
 TEST(SocketIOSessionTest, ACloseOfTheSocketFromAnotherSceneLeadsToSplash) {
@@ -289,8 +298,9 @@ TEST(SocketIOSessionTest, ACloseOfTheSocketFromAnotherSceneLeadsToSplash) {
         std::string after;
     };
     const std::vector<Case> cases = {
-        {"MainMenu", false, "Splash"},  {"Game", false, "Splash"},      {"GameMulti", false, "GameMulti"},
-        {"GameMulti", true, "Splash"},  {"Splash", false, "Splash"},   {"MainMenu", true, "Splash"},
+        {"MainMenu", false, "Splash"},     {"Game", false, "Splash"},
+        {"GameMulti", false, "GameMulti"}, {"GameMulti", true, "Splash"},
+        {"Splash", false, "Splash"},       {"MainMenu", true, "Splash"},
     };
     for (const auto& c : cases) {
         FakeSession s;
@@ -379,8 +389,16 @@ TEST(SocketIOSessionTest, QuitSendsTheDisconnectAndClosePacketsAndStopsReconnect
     FakeSession s;
     ASSERT_TRUE(s.startConnected());
     s.world().quit();
-    ASSERT_TRUE(s.frameUntil([&] { return s.server().disconnectsReceived() == 1 && s.server().frames().back() == "1"; }));
-    const auto frames = s.server().frames();
+    ASSERT_TRUE(s.frameUntil([&] {
+        const auto frames = s.server().frames();
+        return std::find(frames.begin(), frames.end(), "1") != frames.end();
+    }));
+    EXPECT_EQ(s.server().disconnectsReceived(), 1);
+    // The heartbeat thread may slip a ping ("2") in between; the two quit packets keep their order.
+    std::vector<std::string> frames;
+    for (const auto& f : s.server().frames()) {
+        if (f != "2") frames.push_back(f);
+    }
     ASSERT_GE(frames.size(), 2u);
     EXPECT_EQ(frames[frames.size() - 2], "41");
     EXPECT_EQ(frames.back(), "1");
@@ -439,9 +457,10 @@ TEST(SocketIOBalanceTest, BalanceReplyIsStoredAndABadValueChangesNothing) {
 
 TEST(SocketIOBalanceTest, ReloadAsksForTheBalancesWithoutPayload) {
     FakeSession s;
-    s.server().onEvent("getTPandRuby", [](harness::FakeServer& server, const harness::EmittedEvent&) {
-        server.push("myTPandRuby", json{{"tp", "300"}, {"ruby", "12"}});
-    });
+    s.server().onEvent("getTPandRuby",
+                       [](harness::FakeServer& server, const harness::EmittedEvent&) {
+                           server.push("myTPandRuby", json{{"tp", "300"}, {"ruby", "12"}});
+                       });
     s.socket().SocketEventReset();
     ASSERT_TRUE(s.startConnected());
     s.socket().ReloadTeviPuanAndRuby();
@@ -458,7 +477,8 @@ TEST(SocketIOSettingsTest, TheServiceTemplateSetsTheTimingsAndTheCodeDefaultsSta
         <node name="SocketIO">
           <SocketIOComponent url="ws://127.0.0.1:5099/socket.io/?EIO=4&amp;transport=websocket"
                              pingInterval="5000" pingTimeout="10" getServerIPOnRemoteConfig="false"/>
-        </node></scene>)", nullptr);
+        </node></scene>)",
+                                                     nullptr);
     ASSERT_EQ(nodes.size(), 1u);
     const auto* socket = nodes[0]->getComponent<SocketIOComponent>();
     ASSERT_NE(socket, nullptr);
@@ -475,9 +495,11 @@ TEST(SocketIOSettingsTest, TheServiceTemplateSetsTheTimingsAndTheCodeDefaultsSta
     EXPECT_TRUE(defaults.getServerIPOnRemoteConfig);
     EXPECT_EQ(defaults.url, "ws://127.0.0.1:4567/socket.io/?EIO=4&transport=websocket");
 
-    EXPECT_THROW(w.world().templates().buildFromText(
-                     "bad.xml", R"(<scene><node><SocketIOComponent pingTimeout="-1"/></node></scene>)", nullptr),
-                 TemplateError);
+    EXPECT_THROW(
+        w.world().templates().buildFromText(
+            "bad.xml", R"(<scene><node><SocketIOComponent pingTimeout="-1"/></node></scene>)",
+            nullptr),
+        TemplateError);
 }
 
 TEST(ReconnectBackoffTest, DoublesFromFiftyMillisecondsToTwoSecondsAndResets) {

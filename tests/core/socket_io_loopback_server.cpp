@@ -1,13 +1,12 @@
 #include "socket_io_loopback_server.h"
 
-#include <deque>
-#include <future>
-
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
+#include <deque>
+#include <future>
 
 #include "net/packet.h"
 #include "net/socket_io_event.h"
@@ -74,9 +73,11 @@ struct LoopbackSocketIOServer::Impl {
             self->current = c;
             int count = 0;
             self->record([&] { count = ++self->connections; });
-            self->send(c, net::encode(net::makeOpenPacket(
-                              {{"sid", "loopback-" + std::to_string(count)}, {"upgrades", nlohmann::json::array()},
-                               {"pingInterval", 25000}, {"pingTimeout", 20000}})));
+            self->send(
+                c, net::encode(net::makeOpenPacket({{"sid", "loopback-" + std::to_string(count)},
+                                                    {"upgrades", nlohmann::json::array()},
+                                                    {"pingInterval", 25000},
+                                                    {"pingTimeout", 20000}})));
             self->read(c);
         });
     }
@@ -106,7 +107,8 @@ struct LoopbackSocketIOServer::Impl {
                 record([&] { ++pongs; });
                 return;
             case net::EnginePacketType::Message:
-                if (const auto event = net::eventOf(*packet)) record([&] { events.push_back(event->name); });
+                if (const auto event = net::eventOf(*packet))
+                    record([&] { events.push_back(event->name); });
                 return;
             default:
                 return;
@@ -126,16 +128,16 @@ struct LoopbackSocketIOServer::Impl {
         }
         c->writing = true;
         c->ws.text(true);
-        c->ws.async_write(asio::buffer(c->outbox.front()), [self = this, c](beast::error_code ec,
-                                                                                           std::size_t) {
-            c->outbox.pop_front();
-            if (ec) {
-                c->ended = true;
-                c->writing = false;
-                return;
-            }
-            self->writeNext(c);
-        });
+        c->ws.async_write(asio::buffer(c->outbox.front()),
+                          [self = this, c](beast::error_code ec, std::size_t) {
+                              c->outbox.pop_front();
+                              if (ec) {
+                                  c->ended = true;
+                                  c->writing = false;
+                                  return;
+                              }
+                              self->writeNext(c);
+                          });
     }
 
     void drop(const std::shared_ptr<Connection>& c) {
@@ -159,7 +161,8 @@ LoopbackSocketIOServer::~LoopbackSocketIOServer() {
 }
 
 std::string LoopbackSocketIOServer::url() const {
-    return "ws://127.0.0.1:" + std::to_string(impl_->port) + "/socket.io/?EIO=4&transport=websocket";
+    return "ws://127.0.0.1:" + std::to_string(impl_->port) +
+           "/socket.io/?EIO=4&transport=websocket";
 }
 
 void LoopbackSocketIOServer::push(const std::string& name, const nlohmann::json& data) {
@@ -179,7 +182,8 @@ void LoopbackSocketIOServer::closeConnection() {
         if (!impl->current) return;
         auto c = impl->current;
         impl->current.reset();
-        c->ws.async_close(websocket::close_code::normal, [c](beast::error_code) { c->ended = true; });
+        c->ws.async_close(websocket::close_code::normal,
+                          [c](beast::error_code) { c->ended = true; });
     });
 }
 
@@ -223,7 +227,8 @@ std::vector<std::string> LoopbackSocketIOServer::events() const {
     return impl_->events;
 }
 
-bool LoopbackSocketIOServer::waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) const {
+bool LoopbackSocketIOServer::waitFor(const std::function<bool()>& done,
+                                     std::chrono::milliseconds timeout) const {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
         if (std::chrono::steady_clock::now() >= deadline) return false;

@@ -5,11 +5,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace wordsky::core::test {
 
@@ -18,7 +17,7 @@ namespace wordsky::core::test {
 /// Engine.IO open packet on every connection, answers pings, records pongs and events, and
 /// serves one connection at a time on its own thread.
 class LoopbackSocketIOServer {
-public:
+  public:
     LoopbackSocketIOServer();
     ~LoopbackSocketIOServer();
     LoopbackSocketIOServer(const LoopbackSocketIOServer&) = delete;
@@ -48,7 +47,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     std::unique_ptr<Impl> impl_;
 };
 

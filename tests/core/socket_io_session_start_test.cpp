@@ -17,7 +17,8 @@ TEST(VersionedServerIpKeyTest, ReplacesEveryDotOfTheVersion) {
         {"1.0", "v1_0_server_ip"},
         {"3", "v3_server_ip"},
     };
-    for (const auto& [version, key] : cases) EXPECT_EQ(versionedServerIpKey(version), key) << version;
+    for (const auto& [version, key] : cases)
+        EXPECT_EQ(versionedServerIpKey(version), key) << version;
 }
 
 /// A fake session whose start is driven by a scripted remote configuration, as the
@@ -27,7 +28,8 @@ struct BootstrapRig {
     sdk::ScriptedRemoteConfig config;
     std::string configuredUrl = "ws://127.0.0.1:4567/socket.io/?EIO=4&transport=websocket";
     int servicesReadyCalls = 0;
-    SocketIOSessionStart start{config, s.socket(), "2.10.1", [this](sdk::RemoteConfig&) { ++servicesReadyCalls; }};
+    SocketIOSessionStart start{config, s.socket(), "2.10.1",
+                               [this](sdk::RemoteConfig&) { ++servicesReadyCalls; }};
 
     BootstrapRig() { s.socket().setUrl(configuredUrl); }
 
@@ -51,7 +53,8 @@ TEST(SocketIOSessionStartTest, TheVersionedKeyGivesTheAddressAndTheSessionStarts
     EXPECT_EQ(rig.config.dependencyChecks(), 1);
     ASSERT_EQ(rig.config.fetches().size(), 1u);
     EXPECT_EQ(rig.config.fetches()[0].count(), 0) << "always from the service";
-    EXPECT_EQ(rig.config.defaults(), (std::map<std::string, std::string>{{"server_ip", rig.configuredUrl}}));
+    EXPECT_EQ(rig.config.defaults(),
+              (std::map<std::string, std::string>{{"server_ip", rig.configuredUrl}}));
     EXPECT_EQ(rig.config.activations(), 1);
     EXPECT_EQ(rig.servicesReadyCalls, 1);
     EXPECT_FALSE(rig.start.remoteConfigFetchCompleted());
@@ -112,8 +115,10 @@ TEST(SocketIOSessionStartTest, AMissingVersionedKeyLeavesTheSessionUnstarted) {
     };
     for (const auto& c : cases) {
         BootstrapRig rig;
-        if (c.published) rig.config.publish(*c.published);
-        else rig.config.failFetches();
+        if (c.published)
+            rig.config.publish(*c.published);
+        else
+            rig.config.failFetches();
         rig.start.begin();
         rig.frames(3);
         EXPECT_TRUE(rig.start.sessionStartRan()) << c.name;

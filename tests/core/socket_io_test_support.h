@@ -17,7 +17,7 @@ namespace wordsky::core::test {
 
 /// A folder under the system temp folder, removed with the object.
 class ScratchFolder {
-public:
+  public:
     ScratchFolder() {
         std::random_device seed;
         path_ = std::filesystem::temp_directory_path() /
@@ -39,14 +39,14 @@ public:
         return file;
     }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 /// A headless world with the scenes "Splash", "MainMenu", "Game" and "GameMulti" (empty
 /// templates) and the persistent object "SocketIO" holding the session client.
 class SessionWorld {
-public:
+  public:
     static constexpr double kFrame = 1.0 / 60.0;
 
     SessionWorld() {
@@ -93,7 +93,7 @@ public:
     /// Frees the world (and the session with its threads) before the server goes.
     void destroy() { world_.reset(); }
 
-private:
+  private:
     ScratchFolder folder_;
     std::unique_ptr<World> world_;
     SocketIOComponent* socket_ = nullptr;
@@ -102,7 +102,7 @@ private:
 /// A session world wired to a fake server on the in-memory link. The server outlives the
 /// world.
 class FakeSession {
-public:
+  public:
     FakeSession() {
         session_ = std::make_unique<SessionWorld>();
         socket().setTransport(server_.takeClientTransport());
@@ -134,14 +134,15 @@ public:
     /// after a push is not enough.
     bool sync() {
         bool seen = false;
-        const HandlerId id = socket().On("syncMarker", [&](const net::SocketIOEvent&) { seen = true; });
+        const HandlerId id =
+            socket().On("syncMarker", [&](const net::SocketIOEvent&) { seen = true; });
         server_.push("syncMarker");
         const bool ok = frameUntil([&] { return seen; });
         socket().Off("syncMarker", id);
         return ok;
     }
 
-private:
+  private:
     harness::FakeServer server_;
     std::unique_ptr<SessionWorld> session_;
 };

@@ -18,7 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 
 class DesktopRemoteConfigTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::random_device seed;
         folder = std::filesystem::temp_directory_path() / ("wordsky-rc-" + std::to_string(seed()));
@@ -67,7 +67,8 @@ protected:
 
 TEST_F(DesktopRemoteConfigTest, FetchedValuesAreVisibleOnlyAfterActivation) {
     RemoteConfigHttpServer server;
-    server.answer(200, R"({"v2_10_1_server_ip":"ws://127.0.0.1:5099/socket.io/?EIO=4&transport=websocket",
+    server.answer(
+        200, R"({"v2_10_1_server_ip":"ws://127.0.0.1:5099/socket.io/?EIO=4&transport=websocket",
                           "settings_target_language_dropdown":true,"force_target_language_english":"false"})");
     DesktopRemoteConfig config(optionsFor(server.url()));
     config.setDefaults({{"server_ip", "ws://fallback/"}, {"v2_10_1_server_ip", "ws://default/"}});
@@ -75,7 +76,8 @@ TEST_F(DesktopRemoteConfigTest, FetchedValuesAreVisibleOnlyAfterActivation) {
     EXPECT_EQ(config.getString("v2_10_1_server_ip"), "ws://default/");
 
     EXPECT_TRUE(config.activate());
-    EXPECT_EQ(config.getString("v2_10_1_server_ip"), "ws://127.0.0.1:5099/socket.io/?EIO=4&transport=websocket");
+    EXPECT_EQ(config.getString("v2_10_1_server_ip"),
+              "ws://127.0.0.1:5099/socket.io/?EIO=4&transport=websocket");
     EXPECT_TRUE(config.getBool("settings_target_language_dropdown"));
     EXPECT_EQ(config.getString("settings_target_language_dropdown"), "true");
     EXPECT_FALSE(config.getBool("force_target_language_english"));
@@ -189,9 +191,12 @@ TEST_F(DesktopRemoteConfigTest, ABrokenStoreFileIsIgnored) {
 }
 
 TEST(RemoteConfigAddressTest, AppendsTheDocumentToTheServerBase) {
-    EXPECT_EQ(remoteConfigAddress("http://127.0.0.1:5099"), "http://127.0.0.1:5099/remote-config.json");
-    EXPECT_EQ(remoteConfigAddress("http://127.0.0.1:5099/"), "http://127.0.0.1:5099/remote-config.json");
-    EXPECT_EQ(remoteConfigAddress("https://game.example/base"), "https://game.example/base/remote-config.json");
+    EXPECT_EQ(remoteConfigAddress("http://127.0.0.1:5099"),
+              "http://127.0.0.1:5099/remote-config.json");
+    EXPECT_EQ(remoteConfigAddress("http://127.0.0.1:5099/"),
+              "http://127.0.0.1:5099/remote-config.json");
+    EXPECT_EQ(remoteConfigAddress("https://game.example/base"),
+              "https://game.example/base/remote-config.json");
 }
 
 TEST(RemoteConfigValuesTest, TypedReadsOfActiveValuesOverDefaults) {
@@ -201,10 +206,12 @@ TEST(RemoteConfigValuesTest, TypedReadsOfActiveValuesOverDefaults) {
         bool flag;
     };
     const std::vector<Case> cases = {
-        {true, "true", true},         {false, "false", false},  {"true", "true", true},
-        {"TRUE", "TRUE", true},       {"yes", "yes", true},     {"1", "1", true},
-        {1, "1", true},               {0, "0", false},          {"no", "no", false},
-        {"ws://h/", "ws://h/", false}, {2.5, "2.5", false},     {"", "", false},
+        {true, "true", true},   {false, "false", false},
+        {"true", "true", true}, {"TRUE", "TRUE", true},
+        {"yes", "yes", true},   {"1", "1", true},
+        {1, "1", true},         {0, "0", false},
+        {"no", "no", false},    {"ws://h/", "ws://h/", false},
+        {2.5, "2.5", false},    {"", "", false},
     };
     for (const auto& c : cases) {
         RemoteConfigValues values;

@@ -32,7 +32,8 @@ void RemoteConfigHttpServer::answer(int status, std::string body) {
 }
 
 std::string RemoteConfigHttpServer::url() const {
-    return "http://127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port()) + "/remote-config.json";
+    return "http://127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port()) +
+           "/remote-config.json";
 }
 
 void RemoteConfigHttpServer::run() {

@@ -1,18 +1,17 @@
 #pragma once
 
 #include <atomic>
+#include <boost/asio/ip/tcp.hpp>
 #include <mutex>
 #include <string>
 #include <thread>
-
-#include <boost/asio/ip/tcp.hpp>
 
 namespace wordsky::sdk::test {
 
 /// A loopback HTTP server on an OS-chosen port, one request per connection, that answers every
 /// GET of "/remote-config.json" with the status and body set last, and 404 otherwise.
 class RemoteConfigHttpServer {
-public:
+  public:
     RemoteConfigHttpServer();
     ~RemoteConfigHttpServer();
 
@@ -23,7 +22,7 @@ public:
     /// Requests served so far.
     int requests() const { return requests_.load(); }
 
-private:
+  private:
     void run();
     void serve(boost::asio::ip::tcp::socket& socket);
 
