@@ -4,7 +4,6 @@
 #include "engine/log.h"
 #include "engine/properties.h"
 #include "engine/world.h"
-#include "net/value_text.h"
 #include "sdk/desktop_remote_config.h"
 #include "sdk/platform_services.h"
 
@@ -17,6 +16,8 @@ void FirebaseFunctions::configure(Properties& p, const std::vector<TemplateEleme
 void FirebaseFunctions::start() {
     if (Node* node = world().findByName("SocketIO"))
         socket_ = node->getComponent<core::SocketIOComponent>();
+    // An invitation opened in an earlier run is stale by now.
+    prefSet(world().prefs(), pref::gameInviteAcceptWithNotificationDavetID, "");
     if (!remoteConfig_) {
         sdk::DesktopRemoteConfigOptions options;
         options.source = remoteConfigSource_;

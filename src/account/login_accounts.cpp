@@ -1,0 +1,462 @@
+#include "account/login_accounts.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "core/languages.h"
+#include "core/popup.h"
+#include "core/pref_keys.h"
+#include "core/socket_io_component.h"
+#include "engine/animator.h"
+#include "engine/audio_source.h"
+#include "engine/log.h"
+#include "engine/node.h"
+#include "engine/properties.h"
+#include "engine/ui/graphic.h"
+#include "engine/world.h"
+#include "net/value_text.h"
+#include "platform/firebase_functions.h"
+#include "sdk/platform_services.h"
+
+namespace wordsky {
+namespace {
+
+constexpr Color kGrey{0.25f, 0.25f, 0.25f, 1.0f};
+constexpr Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr int kTargetLanguages = 11;
+/// Azerbaijani: offered as a native language, not (yet) as one to learn.
+constexpr int kUnlearnableLanguage = 6;
+
+std::size_t utf8Length(const std::string& s) {
+    std::size_t n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+std::string trim(const std::string& s) {
+    const char* space = " \t\r\n\f\v";
+    const auto b = s.find_first_not_of(space);
+    if (b == std::string::npos) return "";
+    return s.substr(b, s.find_last_not_of(space) - b + 1);
+}
+
+/// The JSON text of field `key` with every double quote made a space, trimmed: how the login
+/// reads the player's id and name.
+std::string spacedText(const std::optional<nlohmann::json>& data, const char* key) {
+    if (!data || !data->is_object() || !data->contains(key)) return "";
+    std::string text = (*data)[key].dump();
+    std::replace(text.begin(), text.end(), '"', ' ');
+    return trim(text);
+}
+
+std::string stringField(const nlohmann::json& object, const char* key) {
+    if (!object.contains(key) || !object[key].is_string()) return "";
+    return object[key].get<std::string>();
+}
+
+void setColour(Node* node, Color colour) {
+    if (!node) return;
+    if (auto* g = node->getComponent<Graphic>()) g->setColor(colour);
+}
+
+void playState(Node* node, const char* state) {
+    if (!node) return;
+    if (auto* animator = node->getComponent<Animator>()) animator->play(state);
+}
+
+// "ws://host:port/..." -> "http://host:port"; "" for anything else.
+std::string webBaseOf(const std::string& sessionUrl) {
+    std::string scheme;
+    std::string rest;
+    if (sessionUrl.rfind("ws://", 0) == 0) {
+        scheme = "http://";
+        rest = sessionUrl.substr(5);
+    } else if (sessionUrl.rfind("wss://", 0) == 0) {
+        scheme = "https://";
+        rest = sessionUrl.substr(6);
+    } else {
+        return "";
+    }
+    rest = rest.substr(0, rest.find_first_of("/?#"));
+    return rest.empty() ? "" : scheme + rest;
+}
+
+std::string urlEncode(const std::string& text) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+void LoginAccounts::configure(Properties& p, const std::vector<TemplateElement>&) {
+    progressSpeed = p.number("progressSpeed", progressSpeed);
+    progressNumber = p.number("progressNumber", progressNumber);
+    countryApiKey_ = p.string("countryApiKey", countryApiKey_);
+    gameHost_ = p.string("gameHost", gameHost_);
+}
+
+void LoginAccounts::registerOperations(OperationTable& t) {
+    t.add("genderMale", std::function<void()>([this] { genderMale(); }));
+    t.add("genderFemale", std::function<void()>([this] { genderFemale(); }));
+    t.add("changeTargetLanguage", [this](const std::string& argument) {
+        int id = -1;
+        const auto [end, error] = std::from_chars(argument.data(), argument.data() + argument.size(), id);
+        if (error != std::errc() || end != argument.data() + argument.size() || id < 0 || id >= kTargetLanguages) {
+            log().warn("LoginAccounts: changeTargetLanguage needs a language index 0 to 10, got \"{}\"", argument);
+            return;
+        }
+        changeTargetLanguage(id);
+    });
+    t.add("firstLoginPopupNextButton", std::function<void()>([this] { firstLoginPopupNextButton(); }));
+    t.add("secondLoginPopupNextButton", std::function<void()>([this] { secondLoginPopupNextButton(); }));
+    t.add("loginFacebookBtn", std::function<void()>([this] { loginFacebookBtn(); }));
+    t.add("updateAppBtn", std::function<void()>([this] { updateAppBtn(); }));
+}
+
+void LoginAccounts::awake() {
+    deviceID = world().device().uniqueId();
+    applicationVersion = world().device().applicationVersion();
+    if (Node* s = world().findByName("SocketIO")) socket_ = s->getComponent<core::SocketIOComponent>();
+    services_ = sdk::findPlatformServices(world());
+    if (sdk::SocialLogin* social = services_ ? services_->socialLogin() : nullptr) {
+        if (!social->isInitialized()) {
+            // The provider outlives this screen, so its callbacks hold only lasting objects.
+            World* w = &world();
+            social->init([social] { if (social->isInitialized()) social->activateApp(); },
+                         [w](bool gameShown) { w->clock().setTimeScale(gameShown ? 1.0 : 0.0); });
+        } else {
+            social->activateApp();
+        }
+    }
+    if (sdk::GameServicesSignIn* signIn = services_ ? services_->gameServices() : nullptr) signIn->activate();
+    startCountryLookup();
+}
+
+void LoginAccounts::start() {
+    if (Node* music = world().findByName("mainMusicSource")) {
+        if (auto* source = music->getComponent<AudioSource>()) {
+            source->setVolume(prefGet(world().prefs(), pref::musicVolume));
+            if (!source->isPlaying()) source->play();
+        }
+    }
+    lang_ = findHub(world());
+    if (socket_) loginHandler_ = socket_->On("loginResponse", [this](const net::SocketIOEvent& e) { SocketLoginResponse(e); });
+
+    usernameInput_ = world().findByName("usernameInput");
+    genderMaleButton_ = world().findByName("genderMaleButton");
+    genderFemaleButton_ = world().findByName("genderFemaleButton");
+    if (Node* n = world().findByName("progressBarFill")) progressBarFill_ = n->getComponent<Image>();
+    if (Node* n = world().findByName("progressBarText")) progressBarText_ = n->getComponent<Text>();
+    FirstLoginStep1_ = world().findByName("FirstLoginStep1");
+    FirstLoginStep2_ = world().findByName("FirstLoginStep2");
+    languageFlags_.clear();
+    if (Node* flags = world().findByName("languageFlags")) {
+        for (const auto& child : flags->children()) languageFlags_.push_back(child.get());
+    }
+
+    setColour(genderMaleButton_, kGrey);
+    setColour(genderFemaleButton_, kGrey);
+    if (world().random().range(0, 2) == 0) {
+        genderMale();
+    } else {
+        genderFemale();
+    }
+    changeTargetLanguage(0);
+}
+
+void LoginAccounts::onDestroy() {
+    if (socket_ && loginHandler_) socket_->Off("loginResponse", loginHandler_);
+}
+
+void LoginAccounts::update() {
+    http_.poll();
+    if (!progressBarFill_) return;
+    float f = progressBarFill_->fillAmount();
+    if (f < 1.0f && f < progressNumber) {
+        f = std::min(1.0f, f + progressSpeed * static_cast<float>(world().clock().deltaTime()));
+        progressBarFill_->setFillAmount(f);
+        if (progressBarText_) progressBarText_->setText(progressText(f));
+        return;
+    }
+    if (f >= 1.0f && readyToGoMainMenu && !leaving_) {
+        leaving_ = true;
+        if (lang_) {
+            lang_->SceneLoad("MainMenu");
+        } else {
+            world().loadScene("MainMenu");
+        }
+    }
+}
+
+std::string LoginAccounts::progressText(float fill) {
+    // nearbyint rounds in the current mode, which is to nearest with ties to even.
+    const auto percent = static_cast<long>(std::nearbyint(fill * 100.0f));
+    return std::to_string(percent) + "%";
+}
+
+// ---- Country lookup and automatic login ----
+
+std::string LoginAccounts::webHost() const {
+    std::string host = gameHost_.empty() ? (socket_ ? webBaseOf(socket_->url()) : "") : gameHost_;
+    while (!host.empty() && host.back() == '/') host.pop_back();
+    return host;
+}
+
+void LoginAccounts::startCountryLookup() {
+    const std::string host = webHost();
+    if (host.empty()) {
+        log().warn("LoginAccounts: no game host for the country lookup");
+        onCountryLookup({});
+        return;
+    }
+    net::HttpRequest request;
+    request.method = "POST";
+    request.url = host + "/country.php?api_key=" + urlEncode(countryApiKey_);
+    request.headers = {{"Content-Type", "application/json; charset=UTF-8"}};
+    lookupRequest_ = http_.send(std::move(request), [this](const net::HttpResponse& r) { onCountryLookup(r); });
+}
+
+void LoginAccounts::onCountryLookup(const net::HttpResponse& response) {
+    lookupRequest_.reset();
+    UserLocation location = UserLocation::none();
+    if (response.ok()) {
+        const auto json = nlohmann::json::parse(response.body, nullptr, false);
+        try {
+            if (json.is_object()) location = json.get<UserLocation>();
+        } catch (const nlohmann::json::exception&) {
+            location = UserLocation::none();
+        }
+        if (!json.is_object()) log().warn("LoginAccounts: the country lookup answered no JSON object");
+    } else {
+        log().warn("LoginAccounts: country lookup failed (status {}{}{})", response.status,
+                   response.error.empty() ? "" : ", ", response.error);
+    }
+    loginLocalUserAuto(location);
+}
+
+void LoginAccounts::loginLocalUserAuto(const UserLocation& location) {
+    progressNumber = 0.8f;
+    Prefs& prefs = world().prefs();
+    auto loginAsGuest = [this, location] {
+        prefSet(world().prefs(), pref::socialLocalUserIsGuest, "guest");
+        sendLogin(location, "", "", "");
+    };
+    sdk::GameServicesSignIn* signIn = services_ ? services_->gameServices() : nullptr;
+    if (prefGet(prefs, pref::socialLocalUserIsGuest) == "guest" || !signIn) {
+        progressNumber = 0.9f;
+        loginAsGuest();
+        return;
+    }
+    std::weak_ptr<int> alive = alive_;
+    signIn->authenticate([this, alive, location, loginAsGuest](bool success, const sdk::GameServicesUser& user) {
+        if (alive.expired()) return;
+        progressNumber = 0.9f;
+        if (!success) {
+            loginAsGuest();
+            return;
+        }
+        const std::string underage = user.underage ? "True" : "False";
+        Prefs& p = world().prefs();
+        prefSet(p, pref::socialLocalUserId, user.id);
+        prefSet(p, pref::socialLocalUserUsername, user.userName);
+        prefSet(p, pref::socialLocalUserUnderage, underage);
+        sendLogin(location, user.id, user.userName, underage);
+    });
+}
+
+void LoginAccounts::sendLogin(const UserLocation& location, const std::string& id, const std::string& username,
+                              const std::string& underage) {
+    if (!socket_) return;
+    const Prefs& prefs = world().prefs();
+    nlohmann::json data = {
+        {"deviceID", deviceID},
+        {"applicationVersion", applicationVersion},
+        {"id", id},
+        {"google_or_apple", "GOOGLE"},
+        {"username", username},
+        {"underage", underage},
+        {"nativeLanguage", std::to_string(prefGet(prefs, pref::nativeLanguage))},
+        {"targetLanguage", std::to_string(prefGet(prefs, pref::targetLanguage))},
+        {"country_code", location.country_code},
+        {"state", location.state},
+        {"ip", location.ip},
+    };
+    socket_->Emit("login", data);
+}
+
+// ---- Login replies ----
+
+void LoginAccounts::storeUserIdAndName(const net::SocketIOEvent& e) {
+    prefSet(world().prefs(), pref::userID, spacedText(e.data, "userID"));
+    prefSet(world().prefs(), pref::userName, spacedText(e.data, "username"));
+}
+
+void LoginAccounts::sendPushToken() {
+    Node* node = world().findByName("FirebaseFunctions");
+    auto* push = node ? node->getComponent<FirebaseFunctions>() : nullptr;
+    if (!push) {
+        log().warn("LoginAccounts: no FirebaseFunctions; the push token is not sent");
+        return;
+    }
+    push->saveTokenToServer();
+}
+
+void LoginAccounts::SocketLoginResponse(const net::SocketIOEvent& e) {
+    newUserButtonClicked = false;
+    progressNumber = 1.0f;
+    const std::string response = net::fieldText(e.data, "response").value_or("");
+    if (response == "true") {
+        storeUserIdAndName(e);
+        prefSet(world().prefs(), pref::characterName, net::fieldText(e.data, "character").value_or(""));
+        sendPushToken();
+        readyToGoMainMenu = true;
+        if (lang_) lang_->trackEvent("1");
+        return;
+    }
+    if (response == "trueButNew") {
+        storeUserIdAndName(e);
+        sendPushToken();
+        if (usernameInput_) {
+            if (auto* field = usernameInput_->getComponent<InputField>()) field->setText(prefGet(world().prefs(), pref::userName));
+        }
+        playState(FirstLoginStep1_, "OpenPopup");
+        return;
+    }
+    if (response == "goMainMenu") {
+        prefSet(world().prefs(), pref::characterName, net::fieldText(e.data, "character").value_or(""));
+        readyToGoMainMenu = true;
+        return;
+    }
+    if (response == "versionOutdate") {
+        appUpdatePopup();
+        return;
+    }
+    if (response == "alreadyNickname") {
+        if (lang_) lang_->notificationPopup("alreadyNicknameHead", "alreadyNicknameDesc", "okay");
+        nicknameRefused_.invoke();
+        return;
+    }
+    log().error("LoginAccounts: login refused (\"{}\"); quitting", response);
+    world().quit();
+}
+
+// ---- New-player steps ----
+
+void LoginAccounts::firstLoginPopupNextButton() {
+    auto* field = usernameInput_ ? usernameInput_->getComponent<InputField>() : nullptr;
+    const std::string nickname = field ? field->text() : "";
+    if (utf8Length(nickname) < 5) {
+        if (lang_) lang_->notificationPopup("invalidNicknameHead", "invalidNicknameDesc", "okay");
+        return;
+    }
+    if (newUserButtonClicked) return;
+    newUserButtonClicked = true;
+    prefSet(world().prefs(), pref::userName, nickname);
+    if (socket_) socket_->Emit("newUserPopup", nlohmann::json{{"username", nickname}, {"gender", std::to_string(gender)}});
+    nicknameSent_.invoke();
+}
+
+void LoginAccounts::secondLoginPopupNextButton() {
+    if (selectedTargetLanguage < 0) {
+        if (lang_) lang_->notificationPopup("selectTargetLanguageHead", "selectTargetLanguageDesc", "okay");
+        return;
+    }
+    if (selectedTargetLanguage == kUnlearnableLanguage) {
+        // The server refuses it as a target language; storing it would make the game play a
+        // language the server never counts.
+        if (lang_) lang_->notificationPopup("error", "languageNotAvailable", "okay");
+        return;
+    }
+    prefSet(world().prefs(), pref::targetLanguage, selectedTargetLanguage);
+    if (socket_) socket_->Emit("changeTargetLanguage", nlohmann::json{{"targetLanguage", std::to_string(selectedTargetLanguage)}});
+    readyToGoMainMenu = true;
+}
+
+void LoginAccounts::genderMale() {
+    gender = 1;
+    setColour(genderMaleButton_, kWhite);
+    setColour(genderFemaleButton_, kGrey);
+}
+
+void LoginAccounts::genderFemale() {
+    gender = 2;
+    setColour(genderFemaleButton_, kWhite);
+    setColour(genderMaleButton_, kGrey);
+}
+
+void LoginAccounts::changeTargetLanguage(int language_id) {
+    selectedTargetLanguage = language_id;
+    for (Node* flag : languageFlags_) setColour(flag, kGrey);
+    if (language_id >= 0 && static_cast<std::size_t>(language_id) < languageFlags_.size()) {
+        setColour(languageFlags_[static_cast<std::size_t>(language_id)], kWhite);
+    }
+}
+
+// ---- Social login and the store ----
+
+void LoginAccounts::loginFacebookBtn() {
+    sdk::SocialLogin* social = services_ ? services_->socialLogin() : nullptr;
+    if (!social) {
+        log().warn("LoginAccounts: no social login on this platform");
+        return;
+    }
+    std::weak_ptr<int> alive = alive_;
+    social->logInWithReadPermissions({"public_profile", "email"}, [this, alive, social](const sdk::SocialLoginResult& r) {
+        if (alive.expired()) return;
+        if (r.outcome == sdk::SocialLoginOutcome::Cancelled) return;
+        if (r.outcome != sdk::SocialLoginOutcome::SignedIn) {
+            log().warn("LoginAccounts: social login failed: {}", r.error);
+            return;
+        }
+        social->graphRequest("me?fields=id,first_name,last_name,email,gender",
+                             [this, alive](const std::optional<nlohmann::json>& profile) {
+                                 if (alive.expired()) return;
+                                 if (!profile) {
+                                     log().warn("LoginAccounts: the social profile could not be read");
+                                     return;
+                                 }
+                                 if (!socket_) return;
+                                 socket_->Emit("fbLogin", nlohmann::json{{"fb_id", stringField(*profile, "id")},
+                                                                         {"fb_first_name", stringField(*profile, "first_name")},
+                                                                         {"fb_last_name", stringField(*profile, "last_name")},
+                                                                         {"fb_email", stringField(*profile, "email")},
+                                                                         {"deviceID", deviceID}});
+                             });
+    });
+}
+
+void LoginAccounts::updateAppBtn() {
+    sdk::StorePage* store = services_ ? services_->storePage() : nullptr;
+    if (!store) {
+        log().warn("LoginAccounts: no store on this platform");
+        return;
+    }
+    store->openStorePage();
+}
+
+void LoginAccounts::appUpdatePopup() {
+    PopupSpec spec;
+    spec.title = "needGameUpdateHead";
+    spec.text = "needGameUpdateDesc";
+    spec.button1 = "okay";
+    spec.button2 = "";
+    spec.showButton1 = true;
+    spec.showButton2 = false;
+    spec.showClose = false;
+    SmallPopup popup = openSmallPopup(world(), spec);
+    if (!popup.button1) return;
+    if (auto* button = popup.button1->getComponent<Button>()) button->onClick().addListener([this] { updateAppBtn(); });
+}
+
+}  // namespace wordsky
