@@ -1,11 +1,17 @@
 #include "app/game_setup.h"
 
+#include "account/account_registration.h"
 #include "core/shell.h"
 #include "engine/world.h"
+#include "platform/platform_registration.h"
 
 namespace wordsky {
 
-void registerGame(World& world) { registerCore(world); }
+void registerGame(World& world) {
+    registerCore(world);
+    registerPlatform(world);
+    registerAccount(world);
+}
 
 std::string sessionUrlFor(const std::string& serverBase) {
     std::string base = serverBase;
