@@ -1,5 +1,7 @@
 #include "content/localization_case.h"
 
+#include "content/utf8.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -116,80 +118,29 @@ char32_t simpleLower(char32_t c) {
     return c;
 }
 
-// Decodes one UTF-8 character at `text[i]`; none (and `length` 1) for an invalid byte.
-std::optional<char32_t> decode(std::string_view text, std::size_t i, std::size_t& length) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    length = 1;
-    if (lead < 0x80) return lead;
-    std::size_t extra = 0;
-    char32_t value = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        extra = 1;
-        value = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        extra = 2;
-        value = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        extra = 3;
-        value = lead & 0x07;
-    } else {
-        return std::nullopt;
-    }
-    if (i + extra >= text.size()) return std::nullopt;
-    for (std::size_t k = 1; k <= extra; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return std::nullopt;
-        value = (value << 6) | (byte(i + k) & 0x3F);
-    }
-    static constexpr std::array<char32_t, 4> kSmallest{0, 0x80, 0x800, 0x10000};
-    if (value < kSmallest[extra] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-        return std::nullopt;
-    }
-    length = extra + 1;
-    return value;
-}
-
-void append(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 void appendUpper(std::string& out, char32_t c, bool turkic) {
     if (c == kSharpS) {
         out += "SS";
     } else if (c == kApostropheN) {
-        append(out, 0x02BC);
+        appendUtf8(out, 0x02BC);
         out += 'N';
     } else if (c == 'i' && turkic) {
-        append(out, kDottedCapitalI);
+        appendUtf8(out, kDottedCapitalI);
     } else {
-        append(out, simpleUpper(c));
+        appendUtf8(out, simpleUpper(c));
     }
 }
 
 void appendLower(std::string& out, char32_t c, bool turkic) {
     if (c == kCapitalSharpS) {
-        append(out, kSharpS);
+        appendUtf8(out, kSharpS);
     } else if (c == kDottedCapitalI) {
         out += 'i';
-        if (!turkic) append(out, kCombiningDotAbove);
+        if (!turkic) appendUtf8(out, kCombiningDotAbove);
     } else if (c == 'I' && turkic) {
-        append(out, kDotlessSmallI);
+        appendUtf8(out, kDotlessSmallI);
     } else {
-        append(out, simpleLower(c));
+        appendUtf8(out, simpleLower(c));
     }
 }
 
@@ -200,7 +151,7 @@ std::string mapText(std::string_view text, AppendMapped appendMapped) {
     std::size_t i = 0;
     while (i < text.size()) {
         std::size_t length = 1;
-        const auto c = decode(text, i, length);
+        const auto c = decodeUtf8At(text, i, length);
         if (c) {
             i += appendMapped(out, *c, text.substr(i + length));
         } else {

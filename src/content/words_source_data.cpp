@@ -1,5 +1,7 @@
 #include "content/words_source_data.h"
 
+#include "content/utf8.h"
+
 #include <fstream>
 #include <pugixml.hpp>
 #include <sstream>
@@ -24,21 +26,7 @@ std::string toUtf8(const std::u32string& codePoints, bool withoutVariationSelect
     std::string out;
     for (char32_t c : codePoints) {
         if (withoutVariationSelectors && isVariationSelector(c)) continue;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        appendUtf8(out, c);
     }
     return out;
 }

@@ -33,6 +33,7 @@ struct ShellTest : ::testing::Test {
 
     void boot(bool returningPlayer, bool serverUp = true) {
         dir.write("Scenes/MainMenu.xml", R"(<scene><node name="Canvas"><Canvas/></node></scene>)");
+        dir.write("Scenes/LoginStandIn.xml", R"(<scene><node name="Canvas"><Canvas/></node></scene>)");
         dir.write("Scenes/GameMulti.xml", R"(<scene><node name="Canvas"><Canvas/></node></scene>)");
         dir.write("Scenes/Game.xml", R"(<scene><node name="Canvas"><Canvas/>
             <node name="TP"><Text/><GetTeviPuan/></node><node name="Ruby"><Text/><GetRuby/></node>
@@ -42,6 +43,8 @@ struct ShellTest : ::testing::Test {
         o.setup = [](World& w) {
             registerCore(w);
             w.scenes().add("MainMenu", "Scenes/MainMenu", nullptr);
+            // The shell only leads to the login screen; what happens there is tested with it.
+            w.scenes().add("LoginAccounts", "Scenes/LoginStandIn", nullptr);
             w.scenes().add("GameMulti", "Scenes/GameMulti", nullptr);
             w.scenes().add("Game", "Scenes/Game", nullptr);
         };
