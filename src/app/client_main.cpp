@@ -3,6 +3,8 @@
 
 #include <chrono>
 #include <iostream>
+#include <map>
+#include <optional>
 #include <thread>
 
 #include "app/game_setup.h"
@@ -13,6 +15,11 @@
 #include "engine/sdl/sdl_audio_output.h"
 #include "engine/sdl/sdl_window.h"
 #include "engine/world.h"
+#include "platform/firebase_functions.h"
+#include "sdk/desktop_remote_config.h"
+#include "sdk/instance_channel.h"
+#include "sdk/platform_services.h"
+#include "sdk/services_settings.h"
 
 namespace {
 
@@ -31,6 +38,10 @@ struct Options {
     bool fullscreen = false;
     double seconds = 0;
     std::uint64_t seed = 0;
+    /// Data pairs of an opened notification, e.g. notification_type=game_invite game_id=123.
+    std::vector<std::string> notification;
+    /// A wordsky:// link to open.
+    std::string link;
 };
 
 /// Drives the world frame by frame: in real time in a window, and in real time headless
@@ -41,9 +52,12 @@ public:
         : world_(world), window_(window), headless_(headless), fast_(fast), last_(Clock::now()) {}
 
     World& world() override { return world_; }
+    /// Runs before every frame (the hand-over channel of later starts is read here).
+    std::function<void()> beforeFrame;
     bool closed() const { return closed_; }
 
     void step() override {
+        if (beforeFrame) beforeFrame();
         if (window_ && !window_->pollEvents(world_)) {
             closed_ = true;
             world_.quit();
@@ -108,7 +122,20 @@ int main(int argc, char** argv) {
     app.add_flag("--fullscreen", o.fullscreen, "Open full screen");
     app.add_option("--seconds", o.seconds, "Quit after this many seconds");
     app.add_option("--seed", o.seed, "Seed of the game's randomness (0: random)");
+    app.add_option("--notification", o.notification,
+                   "Open the game as from a notification: its data pairs, e.g. notification_type=game_invite game_id=123")
+        ->expected(1, 16);
+    app.add_option("link", o.link, "A link to open, e.g. wordsky://MainMenu/data/1");
     CLI11_PARSE(app, argc, argv);
+
+    std::optional<std::map<std::string, std::string>> notification;
+    if (!o.notification.empty()) {
+        notification = sdk::parseNotificationData(o.notification);
+        if (!notification) {
+            std::cerr << "wordsky: --notification needs up to 16 pairs KEY=VALUE (keys of letters, digits and _)\n";
+            return 2;
+        }
+    }
 
     const std::string sessionUrl = sessionUrlFor(o.server);
     if (sessionUrl.empty()) {
@@ -124,8 +151,36 @@ int main(int argc, char** argv) {
     if (!o.prefs.empty()) config.prefsFile = o.prefs;
     config.deviceLanguage = o.language;
     if (o.seed) config.seed = o.seed;
+    // One client per data folder: a later start with a link or a notification hands it to the
+    // running one and ends, as a phone brings the open application to the front.
+    const auto channelPath = sdk::InstanceChannel::socketPathFor(config.dataFolder);
+    if (o.script.empty() && (notification || !o.link.empty())) {
+        bool handed = true;
+        if (!o.link.empty()) handed = sdk::InstanceChannel::send(channelPath, {sdk::InstanceMessage::Kind::Link, o.link, {}});
+        if (handed && notification) {
+            handed = sdk::InstanceChannel::send(channelPath, {sdk::InstanceMessage::Kind::Notification, "", *notification});
+        }
+        if (handed) {
+            std::cerr << "wordsky: handed to the client that is already running\n";
+            return 0;
+        }
+    }
+    auto channel = sdk::InstanceChannel::listen(channelPath);
+
     World world(config);
+    const auto settings = sdk::loadServicesSettings(world.device().dataFolder() / "services.json");
+    auto push = std::make_shared<sdk::DesktopPushMessaging>(world.device().dataFolder() / "push-token");
+    auto intents = std::make_shared<sdk::DesktopAppIntents>();
+    sdk::PlatformServices::Set services;
+    services.gameServices = std::make_shared<sdk::DesktopGameServicesSignIn>(settings.gameServices);
+    services.socialLogin = std::make_shared<sdk::DesktopSocialLogin>(settings.socialLogin);
+    services.storePage = std::make_shared<sdk::StorePage>(settings.storeLink, std::make_shared<sdk::XdgUrlOpener>());
+    services.push = push;
+    services.intents = intents;
+    sdk::installPlatformServices(world, services);
     registerGame(world);
+    if (notification) push->deliver({*notification, true});
+    if (!o.link.empty()) intents->deliver(o.link);
 
     std::unique_ptr<SdlWindow> window;
     std::unique_ptr<HeadlessRenderer> headless;
@@ -145,8 +200,24 @@ int main(int argc, char** argv) {
     }
 
     Host host(world, window.get(), headless.get(), o.fast);
+    if (channel) {
+        host.beforeFrame = [&] {
+            channel->poll([&](const sdk::InstanceMessage& m) {
+                if (m.kind == sdk::InstanceMessage::Kind::Link) {
+                    intents->deliver(m.link);
+                } else {
+                    push->deliver({m.data, true});
+                }
+            });
+        };
+    }
     world.loadScene("Startup");
     host.step();
+    // The push and remote-configuration service, unless the start-up scene brings its own.
+    if (!world.findByName("FirebaseFunctions")) {
+        auto& firebase = world.persistentRoot().addChild("FirebaseFunctions").addComponent<FirebaseFunctions>();
+        firebase.setRemoteConfigSource(sdk::remoteConfigAddress(o.server));
+    }
     // The services exist now: point the session at the chosen server.
     if (Node* s = world.findByName("SocketIO")) {
         if (auto* socket = s->getComponent<core::SocketIOComponent>()) {
