@@ -213,17 +213,17 @@ int main(int argc, char** argv) {
     }
     world.loadScene("Startup");
     host.step();
-    // The push and remote-configuration service, unless the start-up scene brings its own.
-    if (!world.findByName("FirebaseFunctions")) {
-        auto& firebase = world.persistentRoot().addChild("FirebaseFunctions").addComponent<FirebaseFunctions>();
-        firebase.setRemoteConfigSource(sdk::remoteConfigAddress(o.server));
+    // The services exist but have not started: point them at the chosen server. The push
+    // and remote-configuration service lives in the platform layer, so the client adds it
+    // here; once remote configuration has answered it starts the session.
+    Node* firebaseNode = world.findByName("FirebaseFunctions");
+    if (!firebaseNode) {
+        firebaseNode = &world.persistentRoot().addChild("FirebaseFunctions");
+        firebaseNode->addComponent<FirebaseFunctions>();
     }
-    // The services exist now: point the session at the chosen server.
+    firebaseNode->getComponent<FirebaseFunctions>()->setRemoteConfigSource(sdk::remoteConfigAddress(o.server));
     if (Node* s = world.findByName("SocketIO")) {
-        if (auto* socket = s->getComponent<core::SocketIOComponent>()) {
-            socket->setUrl(sessionUrl);
-            if (!socket->getServerIPOnRemoteConfig()) socket->SocketIOStart();
-        }
+        if (auto* socket = s->getComponent<core::SocketIOComponent>()) socket->setUrl(sessionUrl);
     }
 
     int status = 0;
