@@ -1,6 +1,7 @@
 // The real client against the real reference server on a free loopback port, driven by the
 // first-start script. Skipped only when the two programs have not been built.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -106,6 +107,28 @@ TEST(FirstStart, ANewPlayerGoesFromTheConsentToTheMainMenuOnTheReferenceServer) 
         EXPECT_TRUE(fs::exists(file) && fs::file_size(file) > 1000) << shot;
     }
     EXPECT_NE(readFile(dir.path() / "client.log").find("MainMenu: arrived"), std::string::npos);
+
+    // Each step's dump shows where the player is and what the game has stored so far.
+    struct Step {
+        const char* name;
+        const char* scene;
+        std::vector<std::pair<const char*, nlohmann::json>> prefs;
+    };
+    const std::vector<Step> steps{
+        {"1-consent", "Splash", {{"nativeLanguage", 0}, {"nativeLanguageSelected", 1}, {"targetLanguage", 0}}},
+        {"2-splash", "Splash", {{"privacyPolicy", 1}}},
+        {"3-login", "LoginAccounts", {{"privacyPolicy", 1}}},
+        {"6-main-menu", "MainMenu", {{"userName", "Nightowl"}, {"targetLanguage", 1}}},
+    };
+    for (const auto& step : steps) {
+        std::ifstream in(shots / (std::string(step.name) + ".json"));
+        ASSERT_TRUE(in) << step.name;
+        const auto dump = nlohmann::json::parse(in);
+        EXPECT_EQ(dump["scene"], step.scene) << step.name;
+        for (const auto& [key, value] : step.prefs) EXPECT_EQ(dump["prefs"][key], value) << step.name << " " << key;
+    }
+    std::ifstream consent(shots / "1-consent.json");
+    EXPECT_FALSE(nlohmann::json::parse(consent)["prefs"].contains("privacyPolicy")) << "nothing agreed before the tap";
 }
 
 }  // namespace
