@@ -49,26 +49,41 @@ private:
     std::vector<std::string> lines_;
 };
 
-LogCapture::LogCapture() : sink_(std::make_shared<Sink>()) { spdlog::default_logger()->sinks().push_back(sink_); }
+namespace {
 
-LogCapture::~LogCapture() {
-    auto& sinks = spdlog::default_logger()->sinks();
-    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
+// The logger's sink list is not safe to change while other threads log, and servers and
+// clients of earlier tests may still be logging; so one capture sink is installed before
+// main() runs and each capture reads the lines logged since it began.
+std::shared_ptr<LogCapture::Sink> captureSink() {
+    static const std::shared_ptr<LogCapture::Sink> sink = [] {
+        auto s = std::make_shared<LogCapture::Sink>();
+        spdlog::default_logger()->sinks().push_back(s);
+        return s;
+    }();
+    return sink;
 }
+const bool kCaptureInstalled = (captureSink(), true);
+
+}  // namespace
+
+LogCapture::LogCapture() : sink_(captureSink()), start_(sink_->lines().size()) { (void)kCaptureInstalled; }
+
+LogCapture::~LogCapture() = default;
 
 std::vector<std::string> LogCapture::linesWith(const std::string& needle) const {
     std::vector<std::string> out;
-    for (auto& line : sink_->lines()) {
+    for (auto& line : linesSince(0)) {
         if (line.find(needle) != std::string::npos) out.push_back(line);
     }
     return out;
 }
 
-std::size_t LogCapture::lineCount() const { return sink_->lines().size(); }
+std::size_t LogCapture::lineCount() const { return sink_->lines().size() - start_; }
 
 std::vector<std::string> LogCapture::linesSince(std::size_t mark) const {
     auto lines = sink_->lines();
-    return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(std::min(mark, lines.size())), lines.end());
+    const std::size_t from = std::min(start_ + mark, lines.size());
+    return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end());
 }
 
 // ---------------------------------------------------------------------------------------------

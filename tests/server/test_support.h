@@ -37,9 +37,11 @@ public:
     std::size_t lineCount() const;
     std::vector<std::string> linesSince(std::size_t mark) const;
 
-private:
     class Sink;
+
+private:
     std::shared_ptr<Sink> sink_;
+    std::size_t start_ = 0;  ///< lines logged before this capture began
 };
 
 /// A reference server on a loopback port chosen by the OS, with its own temporary database
@@ -109,13 +111,15 @@ public:
 private:
     void onMessage(const std::string& text);
 
-    net::BeastWebSocketTransport transport_;
     bool answerPings_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<net::SocketIOEvent> events_;
     std::vector<std::string> frames_;
     bool closed_ = false;
+    // Last, so that it is destroyed first: its destructor joins the receive thread, which
+    // must not deliver into members that are already gone.
+    net::BeastWebSocketTransport transport_;
 };
 
 /// A plain HTTP exchange with the server; returns status and body.
