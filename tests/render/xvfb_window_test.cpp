@@ -115,9 +115,6 @@ bool runUntil(SdlWindow& window, World& world, Fn done) {
 
 TEST(XvfbWindow, OpensTakesAnXdotoolClickAndClosesCleanly) {
     if (!onPath("Xvfb") || !onPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
-    VirtualDisplay display;
-    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
-    setenv("DISPLAY", display.name().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
 
     RenderWorld rw;
@@ -129,7 +126,18 @@ TEST(XvfbWindow, OpensTakesAnXdotoolClickAndClosesCleanly) {
     rw.node("Canvas/Play").getComponent<Button>()->onClick().addListener([&] { ++clicks; });
 
     const std::string title = "wordsky-xvfb-" + std::to_string(::getpid());
-    auto window = std::make_unique<SdlWindow>(WindowOptions{540, 960, false, title});
+    // A loaded machine sometimes loses a fresh X server before its first client; try a few.
+    std::unique_ptr<VirtualDisplay> display;
+    std::unique_ptr<SdlWindow> window;
+    for (int attempt = 0; attempt < 3 && !(window && window->ok()); ++attempt) {
+        window.reset();
+        display = std::make_unique<VirtualDisplay>();
+        if (display->name().empty()) continue;
+        setenv("DISPLAY", display->name().c_str(), 1);
+        window = std::make_unique<SdlWindow>(WindowOptions{540, 960, false, title});
+    }
+    ASSERT_TRUE(display && !display->name().empty()) << "Xvfb did not start";
+    ASSERT_TRUE(window);
     ASSERT_TRUE(window->ok()) << SDL_GetError();
     rw.world().setRenderer(&window->renderer());
     int frames = 0;
