@@ -193,3 +193,26 @@ TEST(TextLayout, ShowsMarkupPangoRejectsAsPlainText) {
 
 }  // namespace
 }  // namespace wordsky::testing
+
+namespace wordsky::testing {
+namespace {
+
+// Balances, scores and nicknames are full of digits; they must come from the interface face,
+// not from a fallback that holds digits for other reasons (the colour emoji font does).
+TEST(TextLayout, DigitsAndSpacesUseTheInterfaceFace) {
+    PangoContext* context = newTextContext();
+    FontResolver fonts;
+    const std::string text = "TP 1250 Player17323";
+    const TextStyle mapped{fonts.families("Fonts/Righteous"), 40, false, Text::Align::Left, false};
+    const TextStyle faceOnly{fonts.family("Fonts/Righteous"), 40, false, Text::Align::Left, false};
+    LayoutPtr a = layoutMarkup(context, text, mapped, 0);
+    LayoutPtr b = layoutMarkup(context, text, faceOnly, 0);
+    int aw = 0, ah = 0, bw = 0, bh = 0;
+    layoutSize(a.get(), aw, ah);
+    layoutSize(b.get(), bw, bh);
+    EXPECT_EQ(aw, bw);
+    g_object_unref(context);
+}
+
+}  // namespace
+}  // namespace wordsky::testing

@@ -19,13 +19,15 @@ class FontResolver {
     explicit FontResolver(Resources& resources);
 
     /// The Pango family list for `resource`: its face first, then the fallbacks that cover
-    /// scripts and emoji the face lacks. An unknown resource gets the default face.
+    /// scripts the face lacks. Emoji come from fontconfig's own fallback: naming the colour
+    /// emoji font here makes Pango draw digits and spaces with it, since it holds both for
+    /// its keycap sequences. An unknown resource gets the default face.
     std::string families(const std::string& resource) const;
     /// The face alone ("Comfortaa"), or the default face for an unknown resource.
     std::string family(const std::string& resource) const;
 
     /// The families tried after the mapped face, in order.
-    static constexpr const char* kFallbacks = "Noto Sans, Noto Naskh Arabic, Noto Color Emoji";
+    static constexpr const char* kFallbacks = "Noto Sans, Noto Naskh Arabic";
     /// The face of unknown resources: the one of "Fonts/Righteous".
     static constexpr const char* kDefaultResource = "Fonts/Righteous";
 
