@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "content/localization_key.h"
 #include "core/languages.h"
 #include "core/popup.h"
 #include "core/pref_keys.h"
@@ -446,15 +447,11 @@ void LoginAccounts::updateAppBtn() {
 }
 
 void LoginAccounts::appUpdatePopup() {
-    PopupSpec spec;
-    spec.title = "needGameUpdateHead";
-    spec.text = "needGameUpdateDesc";
-    spec.button1 = "okay";
-    spec.button2 = "";
-    spec.showButton1 = true;
-    spec.showButton2 = false;
-    spec.showClose = false;
-    SmallPopup popup = openSmallPopup(world(), spec);
+    PopupContent content;
+    content.title = uiTextKey("needGameUpdateHead");
+    content.text = uiTextKey("needGameUpdateDesc");
+    content.button1 = uiTextKey("okay");
+    SmallPopup popup = openSmallPopup(world(), content);
     if (!popup.button1) return;
     if (auto* button = popup.button1->getComponent<Button>()) button->onClick().addListener([this] { updateAppBtn(); });
 }

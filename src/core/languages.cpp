@@ -82,15 +82,11 @@ void Languages::trackEvent(const std::string& key, const std::vector<EventData>&
 }
 
 Node* Languages::notificationPopup(const std::string& Header, const std::string& Content, const std::string& Button) {
-    PopupSpec spec;
-    spec.title = Header;
-    spec.text = Content;
-    spec.button1 = Button;
-    spec.button2 = "";
-    spec.showButton1 = true;
-    spec.showButton2 = false;
-    spec.showClose = false;
-    SmallPopup popup = openSmallPopup(world(), spec);
+    PopupContent content;
+    content.title = Header;
+    content.text = Content;
+    content.button1 = Button;
+    SmallPopup popup = openSmallPopup(world(), content);
     if (!popup.root) return nullptr;
     if (auto* b = popup.button1 ? popup.button1->getComponent<wordsky::Button>() : nullptr) {
         Node* root = popup.root;

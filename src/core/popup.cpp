@@ -51,26 +51,26 @@ SmallPopup popupElements(Node& root) {
     return p;
 }
 
-SmallPopup openSmallPopup(World& world, const PopupSpec& spec) {
+SmallPopup openSmallPopup(World& world, const PopupContent& content) {
     Node* parent = popupParent(world);
     Languages* hub = findHub(world);
     if (!parent || !hub) {
-        log().error("popup \"{}\": the scene has no Canvas or there is no hub", spec.title);
+        log().error("popup \"{}\": the scene has no Canvas or there is no hub", content.title);
         return {};
     }
     Node* root = world.instantiate(hub->smallPopup(), *parent);
     if (!root) return {};
     SmallPopup p = popupElements(*root);
-    setKey(p.title, spec.title);
-    setKey(p.text, spec.text);
-    setKey(p.button1Text, spec.button1);
-    setKey(p.button2Text, spec.button2);
-    show(p.button1, spec.showButton1);
-    show(p.button2, spec.showButton2);
-    show(p.closeButton, spec.showClose);
+    setKey(p.title, content.title);
+    setKey(p.text, content.text);
+    setKey(p.button1Text, content.button1);
+    setKey(p.button2Text, content.button2);
+    show(p.button1, content.showButton1);
+    show(p.button2, content.showButton2);
+    show(p.closeButton, content.showClose);
     // A lone button sits in the middle of the row rather than in its half.
-    if (spec.showButton1 != spec.showButton2) {
-        Node* lone = spec.showButton1 ? p.button1 : p.button2;
+    if (content.showButton1 != content.showButton2) {
+        Node* lone = content.showButton1 ? p.button1 : p.button2;
         if (lone) {
             lone->rect.anchorMin = {0.2f, 0.0f};
             lone->rect.anchorMax = {0.8f, 1.0f};
@@ -90,15 +90,11 @@ SmallPopup openSmallPopup(World& world, const PopupSpec& spec) {
 }
 
 SmallPopup openNotConnectedPopup(World& world) {
-    PopupSpec spec;
-    spec.title = uiTextKey("error");
-    spec.text = uiTextKey("notConnected");
-    spec.button1 = uiTextKey("tryAgain");
-    spec.button2 = "";
-    spec.showButton1 = true;
-    spec.showButton2 = false;
-    spec.showClose = false;
-    return openSmallPopup(world, spec);
+    PopupContent content;
+    content.title = uiTextKey("error");
+    content.text = uiTextKey("notConnected");
+    content.button1 = uiTextKey("tryAgain");
+    return openSmallPopup(world, content);
 }
 
 void closePopup(Node& root) {

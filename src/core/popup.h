@@ -9,7 +9,7 @@ class World;
 
 /// What a small popup says and which of its buttons show. Texts are UI text keys; an
 /// unused second label gets the empty key.
-struct PopupSpec {
+struct PopupContent {
     std::string title;
     std::string text;
     std::string button1;
@@ -31,11 +31,11 @@ struct SmallPopup {
     Node* button2Text = nullptr;  ///< "Popup/Buttons/Button2/Text"
 };
 
-/// Opens the hub's small popup template with `spec`: sets the text keys before the text
+/// Opens the hub's small popup template with `content`: sets the text keys before the text
 /// widgets start, shows and hides the buttons, parents it under "FrontCanvas" (else
 /// "Canvas") covering its parent, and plays "OpenPopup". The caller attaches the buttons'
 /// handlers. `root` is null (and a line logged) when there is nowhere to put it.
-SmallPopup openSmallPopup(World& world, const PopupSpec& spec);
+SmallPopup openSmallPopup(World& world, const PopupContent& content);
 /// The not-connected message ("error", "notConnected", one "tryAgain" button) that the
 /// splash screen and the watchdog show; the caller attaches the button's handler.
 SmallPopup openNotConnectedPopup(World& world);

@@ -63,15 +63,13 @@ void Splash::setFirstOpenSettings() {
 }
 
 void Splash::privacyPolicyPopUpCreate() {
-    PopupSpec spec;
-    spec.title = uiTextKey("privacyPolicyHead");
-    spec.text = uiTextKey("privacyPolicyDesc");
-    spec.button1 = uiTextKey("agree");
-    spec.button2 = uiTextKey("declined");
-    spec.showButton1 = true;
-    spec.showButton2 = true;
-    spec.showClose = false;
-    SmallPopup popup = openSmallPopup(world(), spec);
+    PopupContent content;
+    content.title = uiTextKey("privacyPolicyHead");
+    content.text = uiTextKey("privacyPolicyDesc");
+    content.button1 = uiTextKey("agree");
+    content.button2 = uiTextKey("declined");
+    content.showButton2 = true;
+    SmallPopup popup = openSmallPopup(world(), content);
     onClick(popup.button1, [this](Node& e) { privacyPolicyYes(e); });
     onClick(popup.button2, [this](Node&) { privacyPolicyNo(); });
 }
