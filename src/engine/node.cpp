@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/log.h"
 #include "engine/world.h"
 
 namespace wordsky {
@@ -112,14 +111,7 @@ Component& Node::attachComponent(std::unique_ptr<Component> component) {
     component->node_ = this;
     Component& ref = *component;
     components_.push_back(std::move(component));
-    if (world_ && !ref.awoken_) {
-        ref.awoken_ = true;
-        try {
-            ref.awake();
-        } catch (const std::exception& e) {
-            log().error("{}.awake on {} threw: {}", ref.typeName(), path(), e.what());
-        }
-    }
+    if (world_) world_->wake(*this);
     return ref;
 }
 

@@ -98,9 +98,10 @@ World::~World() {
     destroyNow(*persistentRoot_);
 }
 
-void World::callSafely(Component& c, const char* hook, void (Component::*fn)()) {
+template <typename Fn>
+void World::callSafely(Component& c, const char* hook, Fn&& fn) {
     try {
-        (c.*fn)();
+        fn();
     } catch (const std::exception& e) {
         log().error("{}.{} on {} threw: {}", c.typeName(), hook, c.node().path(), e.what());
     }
@@ -118,8 +119,7 @@ template <typename Fn>
 void World::forEachComponent(Fn&& fn, bool activeOnly) {
     // Snapshot first: hooks may add, move or destroy nodes while we iterate.
     std::vector<Component*> list;
-    list.swap(scratch_);
-    list.clear();
+    list.reserve(lastComponentCount_);
     collectComponents(*persistentRoot_, list, activeOnly);
     collectComponents(*sceneRoot_, list, activeOnly);
     for (Component* c : list) {
@@ -127,7 +127,7 @@ void World::forEachComponent(Fn&& fn, bool activeOnly) {
         if (activeOnly && !c->isActiveAndEnabled()) continue;
         fn(*c);
     }
-    list.swap(scratch_);
+    lastComponentCount_ = list.size();
 }
 
 void World::frame(double realSeconds) {
@@ -140,22 +140,22 @@ void World::frame(double realSeconds) {
         [this](Component& c) {
             if (!c.started_) {
                 c.started_ = true;
-                callSafely(c, "start", &Component::start);
+                callSafely(c, "start", [&] { c.start(); });
             }
-            if (!c.destroyed_ && c.isActiveAndEnabled()) callSafely(c, "update", &Component::update);
+            if (!c.destroyed_ && c.isActiveAndEnabled()) callSafely(c, "update", [&] { c.update(); });
         },
         true);
     for (int i = 0; i < steps; ++i) {
         forEachComponent(
             [this](Component& c) {
-                if (c.started_) callSafely(c, "fixedUpdate", &Component::fixedUpdate);
+                if (c.started_) callSafely(c, "fixedUpdate", [&] { c.fixedUpdate(); });
             },
             true);
         physics_->step(static_cast<float>(Clock::kFixedDelta));
     }
     forEachComponent(
         [this](Component& c) {
-            if (c.started_) callSafely(c, "lateUpdate", &Component::lateUpdate);
+            if (c.started_) callSafely(c, "lateUpdate", [&] { c.lateUpdate(); });
         },
         true);
     flushDestroyed();
@@ -218,7 +218,7 @@ void World::wake(Node& subtreeRoot) {
     for (Component* c : list) {
         if (c->awoken_ || c->destroyed_) continue;
         c->awoken_ = true;
-        callSafely(*c, "awake", &Component::awake);
+        callSafely(*c, "awake", [&] { c->awake(); });
     }
 }
 
@@ -255,7 +255,7 @@ void World::destroyNow(Node& node) {
         if (c->destroyed_) continue;
         c->destroyed_ = true;
         timers_.cancelOwnedBy(c);
-        if (c->awoken_) callSafely(*c, "onDestroy", &Component::onDestroy);
+        if (c->awoken_) callSafely(*c, "onDestroy", [&] { c->onDestroy(); });
     }
     node.destroyed_ = true;
 }
@@ -320,29 +320,19 @@ Node* World::instantiate(const std::string& prefab, Node& parent) {
 
 void World::setApplicationPaused(bool paused) {
     paused_ = paused;
-    forEachComponent([&](Component& c) {
-        try {
-            c.onApplicationPause(paused);
-        } catch (const std::exception& e) {
-            log().error("{}.onApplicationPause threw: {}", c.typeName(), e.what());
-        }
-    }, false);
+    forEachComponent([&](Component& c) { callSafely(c, "onApplicationPause", [&] { c.onApplicationPause(paused); }); },
+                     false);
 }
 
 void World::setApplicationFocused(bool focused) {
-    forEachComponent([&](Component& c) {
-        try {
-            c.onApplicationFocus(focused);
-        } catch (const std::exception& e) {
-            log().error("{}.onApplicationFocus threw: {}", c.typeName(), e.what());
-        }
-    }, false);
+    forEachComponent([&](Component& c) { callSafely(c, "onApplicationFocus", [&] { c.onApplicationFocus(focused); }); },
+                     false);
 }
 
 void World::quit() {
     if (quitSent_) return;
     quitSent_ = true;
-    forEachComponent([&](Component& c) { callSafely(c, "onApplicationQuit", &Component::onApplicationQuit); }, false);
+    forEachComponent([&](Component& c) { callSafely(c, "onApplicationQuit", [&] { c.onApplicationQuit(); }); }, false);
     device_.quit();
 }
 

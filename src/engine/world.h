@@ -112,7 +112,9 @@ private:
     void flushDestroyed();
     void destroyNow(Node& node);
     void switchScene();
-    void callSafely(Component& c, const char* hook, void (Component::*fn)());
+    /// Runs one hook of `c`; an exception is logged and goes no further.
+    template <typename Fn>
+    void callSafely(Component& c, const char* hook, Fn&& fn);
 
     Clock clock_;
     TimerQueue timers_;
@@ -134,7 +136,7 @@ private:
     std::string sceneName_;
     std::optional<std::string> pendingScene_;
     std::vector<Node*> destroyQueue_;
-    std::vector<Component*> scratch_;
+    std::size_t lastComponentCount_ = 0;  ///< sizes the next snapshot
     bool paused_ = false;
     bool quitSent_ = false;
 };
