@@ -2,6 +2,8 @@
 // single-player rounds. Reports handled events per second and the latency of a round trip
 // (answer + balance request until the balance arrives), median and 99th percentile.
 #include <benchmark/benchmark.h>
+#include <spdlog/spdlog.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <boost/asio.hpp>
@@ -12,9 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <spdlog/spdlog.h>
 #include <thread>
-#include <unistd.h>
 
 #include "net/packet.h"
 #include "net/socket_io_event.h"
@@ -41,23 +41,26 @@ struct Totals {
 
 /// One simulated player: login, nickname, then rounds of answer + balance request.
 class Player : public std::enable_shared_from_this<Player> {
-public:
-    Player(boost::asio::io_context& io, std::uint16_t port, int index, int wordCount, Totals& totals)
+  public:
+    Player(boost::asio::io_context& io, std::uint16_t port, int index, int wordCount,
+           Totals& totals)
         : ws_(io), port_(port), index_(index), wordCount_(wordCount), totals_(totals) {}
 
     void start() {
         auto self = shared_from_this();
-        beast::get_lowest_layer(ws_).async_connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port_),
-                                                   [self](beast::error_code ec) {
-            if (ec) return self->fail();
-            self->ws_.async_handshake("127.0.0.1", "/socket.io/?EIO=4&transport=websocket", [self](beast::error_code e) {
-                if (e) return self->fail();
-                self->read();
+        beast::get_lowest_layer(ws_).async_connect(
+            tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port_),
+            [self](beast::error_code ec) {
+                if (ec) return self->fail();
+                self->ws_.async_handshake("127.0.0.1", "/socket.io/?EIO=4&transport=websocket",
+                                          [self](beast::error_code e) {
+                                              if (e) return self->fail();
+                                              self->read();
+                                          });
             });
-        });
     }
 
-private:
+  private:
     void read() {
         auto self = shared_from_this();
         ws_.async_read(buffer_, [self](beast::error_code ec, std::size_t) {
@@ -78,26 +81,37 @@ private:
         if (!event) return;
         if (event->name == "loginResponse") {
             ++totals_.events;
-            send(emitText("newUserPopup", {{"username", "loadplayer" + std::to_string(index_)}, {"gender", "1"}}));
+            send(emitText("newUserPopup",
+                          {{"username", "loadplayer" + std::to_string(index_)}, {"gender", "1"}}));
             send(emitText("changeTargetLanguage", {{"targetLanguage", "1"}}));
             totals_.events += 2;
             return round();
         }
         if (event->name == "myTPandRuby") {
-            totals_.latenciesMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sentAt_).count());
+            totals_.latenciesMs.push_back(
+                std::chrono::duration<double, std::milli>(Clock::now() - sentAt_).count());
             ++totals_.events;
             if (++rounds_ < kRoundsPerClient) return round();
             done_ = true;
             ++totals_.finished;
-            ws_.async_close(websocket::close_code::normal, [self = shared_from_this()](beast::error_code) {});
+            ws_.async_close(websocket::close_code::normal,
+                            [self = shared_from_this()](beast::error_code) {});
         }
     }
 
     void login() {
-        send(emitText("login", {{"deviceID", "load-device-" + std::to_string(index_) + "-" + std::to_string(::getpid())},
-                                {"applicationVersion", "1.0.0"}, {"id", ""}, {"google_or_apple", "GOOGLE"},
-                                {"username", ""}, {"underage", ""}, {"nativeLanguage", "0"},
-                                {"targetLanguage", "1"}, {"country_code", "None"}, {"state", "None"}, {"ip", "None"}}));
+        send(emitText("login", {{"deviceID", "load-device-" + std::to_string(index_) + "-" +
+                                                 std::to_string(::getpid())},
+                                {"applicationVersion", "1.0.0"},
+                                {"id", ""},
+                                {"google_or_apple", "GOOGLE"},
+                                {"username", ""},
+                                {"underage", ""},
+                                {"nativeLanguage", "0"},
+                                {"targetLanguage", "1"},
+                                {"country_code", "None"},
+                                {"state", "None"},
+                                {"ip", "None"}}));
     }
 
     void round() {
@@ -121,11 +135,12 @@ private:
     void writeNext() {
         auto self = shared_from_this();
         ws_.text(true);
-        ws_.async_write(boost::asio::buffer(outbox_.front()), [self](beast::error_code ec, std::size_t) {
-            if (ec) return self->fail();
-            self->outbox_.pop_front();
-            if (!self->outbox_.empty()) self->writeNext();
-        });
+        ws_.async_write(boost::asio::buffer(outbox_.front()),
+                        [self](beast::error_code ec, std::size_t) {
+                            if (ec) return self->fail();
+                            self->outbox_.pop_front();
+                            if (!self->outbox_.empty()) self->writeNext();
+                        });
     }
 
     void fail() {
@@ -148,7 +163,8 @@ private:
 
 void BM_ServerLoad(benchmark::State& state) {
     spdlog::set_level(spdlog::level::warn);
-    auto folder = std::filesystem::temp_directory_path() / ("wsk-load-" + std::to_string(::getpid()));
+    auto folder =
+        std::filesystem::temp_directory_path() / ("wsk-load-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     wordsky::server::ServerSettings settings;
     settings.port = 0;
@@ -166,7 +182,10 @@ void BM_ServerLoad(benchmark::State& state) {
         boost::asio::io_context io;
         auto begin = Clock::now();
         for (int i = 0; i < kClients; ++i) {
-            std::make_shared<Player>(io, server.port(), i + kClients * static_cast<int>(state.iterations()), wordCount, totals)->start();
+            std::make_shared<Player>(io, server.port(),
+                                     i + kClients * static_cast<int>(state.iterations()), wordCount,
+                                     totals)
+                ->start();
         }
         io.run();
         double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
@@ -180,7 +199,8 @@ void BM_ServerLoad(benchmark::State& state) {
     std::sort(totals.latenciesMs.begin(), totals.latenciesMs.end());
     auto percentile = [&](double p) {
         if (totals.latenciesMs.empty()) return 0.0;
-        return totals.latenciesMs[static_cast<std::size_t>(p * static_cast<double>(totals.latenciesMs.size() - 1))];
+        return totals.latenciesMs[static_cast<std::size_t>(
+            p * static_cast<double>(totals.latenciesMs.size() - 1))];
     };
     state.counters["p50_ms"] = percentile(0.50);
     state.counters["p99_ms"] = percentile(0.99);

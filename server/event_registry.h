@@ -28,7 +28,7 @@ enum class Access {
 /// The table from event name to handler. Each feature file registers its own events; a name
 /// registered twice is a programming error and throws std::logic_error.
 class EventRegistry {
-public:
+  public:
     using Handler = std::function<void(EventContext&)>;
     struct Entry {
         Access access;
@@ -42,7 +42,7 @@ public:
 
     std::size_t size() const { return entries_.size(); }
 
-private:
+  private:
     std::map<std::string, Entry> entries_;
 };
 

@@ -21,7 +21,7 @@ namespace wordsky::server {
 /// transport hands it decoded events; it answers through each session's sink. Every call must
 /// come from the one thread that runs `io` (timers of features run there too).
 class GameServer {
-public:
+  public:
     /// Opens (and migrates) the database of `settings` and registers every feature's events.
     /// Throws std::runtime_error when the database cannot be opened.
     GameServer(ServerSettings settings, WordCatalog words, boost::asio::io_context& io);
@@ -54,7 +54,7 @@ public:
     /// The event table (features add to it at construction; tests read it).
     const EventRegistry& events() const { return registry_; }
 
-private:
+  private:
     ServerSettings settings_;
     WordCatalog words_;
     boost::asio::io_context& io_;

@@ -7,7 +7,7 @@ namespace wordsky::server {
 namespace {
 
 constexpr std::array<const char*, kLanguageCount> kNames = {
-    "English", "Turkish", "German", "Russian", "Spanish", "Italian",
+    "English", "Turkish", "German", "Russian", "Spanish",  "Italian",
     "Unknown", "French",  "Dutch",  "Arabic",  "Ukrainian"};
 
 constexpr std::array<const char*, kLanguageCount> kIsoCodes = {"en", "tr", "de", "ru", "es", "it",

@@ -1,6 +1,5 @@
 #include "server/log.h"
 
-
 namespace wordsky::server {
 
 namespace {
@@ -30,7 +29,9 @@ std::string quoted(const std::string& value) {
 
 }  // namespace
 
-std::shared_ptr<spdlog::logger> serverLogger() { return spdlog::default_logger(); }
+std::shared_ptr<spdlog::logger> serverLogger() {
+    return spdlog::default_logger();
+}
 
 void logLine(spdlog::level::level_enum level, const char* what,
              std::initializer_list<LogField> fields) {

@@ -11,7 +11,7 @@ namespace wordsky::server {
 /// The server's view of one Socket.IO connection: who is logged in on it and the little live
 /// state the features keep per connection. Lives on the server's event thread only.
 class Session {
-public:
+  public:
     /// Sends one event (name and payload object) to the client; the transport frames it.
     using EventSink = std::function<void(const std::string& name, const nlohmann::json& data)>;
 
@@ -39,7 +39,7 @@ public:
     bool photoAwaitingShare() const { return photoAwaitingShare_; }
     void setPhotoAwaitingShare(bool value) { photoAwaitingShare_ = value; }
 
-private:
+  private:
     std::uint64_t id_;
     std::string remoteAddress_;
     EventSink sink_;

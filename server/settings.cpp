@@ -30,7 +30,8 @@ std::map<std::string, Setter> setters() {
     };
     s["port"] = [](const Json& v, ServerSettings& o) {
         auto port = typed<long long>(v, "port");
-        if (port < 0 || port > 65535) throw std::runtime_error("settings: key \"port\" is out of range");
+        if (port < 0 || port > 65535)
+            throw std::runtime_error("settings: key \"port\" is out of range");
         o.port = static_cast<std::uint16_t>(port);
     };
     s["database"] = [](const Json& v, ServerSettings& o) {
@@ -100,7 +101,8 @@ void loadSettingsFile(const std::filesystem::path& file, ServerSettings& setting
     std::ifstream in(file);
     if (!in) throw std::runtime_error("settings: cannot read " + file.string());
     Json root = Json::parse(in, nullptr, false);
-    if (!root.is_object()) throw std::runtime_error("settings: " + file.string() + " is not a JSON object");
+    if (!root.is_object())
+        throw std::runtime_error("settings: " + file.string() + " is not a JSON object");
     const auto table = setters();
     for (const auto& [key, value] : root.items()) {
         auto it = table.find(key);

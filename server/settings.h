@@ -12,13 +12,13 @@ struct ServerSettings {
     std::string bindAddress = "127.0.0.1";  ///< interface to listen on; loopback unless told
     std::uint16_t port = 5099;              ///< TCP port for Socket.IO and HTTP; 0 lets the OS pick
     std::filesystem::path databasePath;     ///< SQLite file; empty means the user's data folder
-    std::filesystem::path contentDir;       ///< generated media root (holds Words/Images, Words/Sounds)
-    std::filesystem::path resourcesDir;     ///< committed resources root (holds Words/words.xml ...)
-    std::string minClientVersion = "1.0.0"; ///< "login" below this version gets "versionOutdate"
-    double botDelaySeconds = 8.0;           ///< seconds a lone duel seeker waits before the bot joins
+    std::filesystem::path contentDir;  ///< generated media root (holds Words/Images, Words/Sounds)
+    std::filesystem::path resourcesDir;  ///< committed resources root (holds Words/words.xml ...)
+    std::string minClientVersion = "1.0.0";  ///< "login" below this version gets "versionOutdate"
+    double botDelaySeconds = 8.0;  ///< seconds a lone duel seeker waits before the bot joins
 
     std::string countryApiKey = "wordsky-local";  ///< the "api_key" that "/country.php" requires
-    std::filesystem::path countryTablePath;       ///< optional JSON table of address prefixes to places
+    std::filesystem::path countryTablePath;  ///< optional JSON table of address prefixes to places
 
     std::string remoteServerAddress;  ///< session address handed out; empty: derived from port
     bool settingsTargetLanguageDropdown = true;
@@ -31,7 +31,7 @@ struct ServerSettings {
     int initialVisionEnergy = 3;                ///< vision energy of a new player
 
     double pingIntervalSeconds = 25.0;  ///< Engine.IO revision 4 server ping period
-    double pingTimeoutSeconds = 20.0;   ///< how long a revision 4 client may leave a ping unanswered
+    double pingTimeoutSeconds = 20.0;  ///< how long a revision 4 client may leave a ping unanswered
 };
 
 /// The database file used when none is configured: $XDG_DATA_HOME/wordsky/server.sqlite, or

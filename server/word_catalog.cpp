@@ -20,18 +20,23 @@ const T* byId(const std::vector<T>& list, int id) {
 }  // namespace
 
 bool isLevelCategoryName(const std::string& english) {
-    static const std::array<const char*, 7> kLevels = {"BONUS",    "A1 LEVEL", "A2 LEVEL",
-                                                       "B1 LEVEL", "B2 LEVEL", "C1 LEVEL",
-                                                       "C2 LEVEL"};
+    static const std::array<const char*, 7> kLevels = {
+        "BONUS", "A1 LEVEL", "A2 LEVEL", "B1 LEVEL", "B2 LEVEL", "C1 LEVEL", "C2 LEVEL"};
     return std::any_of(kLevels.begin(), kLevels.end(),
                        [&](const char* level) { return english == level; });
 }
 
-const WordCatalog::Word* WordCatalog::word(int id) const { return byId(words_, id); }
+const WordCatalog::Word* WordCatalog::word(int id) const {
+    return byId(words_, id);
+}
 
-const WordCatalog::Episode* WordCatalog::episode(int id) const { return byId(episodes_, id); }
+const WordCatalog::Episode* WordCatalog::episode(int id) const {
+    return byId(episodes_, id);
+}
 
-const WordCatalog::Category* WordCatalog::category(int id) const { return byId(categories_, id); }
+const WordCatalog::Category* WordCatalog::category(int id) const {
+    return byId(categories_, id);
+}
 
 bool WordCatalog::isLevelCategory(int categoryId) const {
     const Category* c = category(categoryId);

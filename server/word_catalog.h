@@ -12,7 +12,7 @@ namespace wordsky::server {
 /// What the server needs to know of the word database: ids, names and the episode lists.
 /// Ids are the 0-based in-memory ids the client uses.
 class WordCatalog {
-public:
+  public:
     struct Category {
         int id = 0;
         std::string english;
@@ -49,7 +49,7 @@ public:
     /// Episode ids of a category, in load order.
     std::vector<int> episodesOf(int categoryId) const;
 
-private:
+  private:
     std::vector<Category> categories_;
     std::vector<Episode> episodes_;
     std::vector<Word> words_;

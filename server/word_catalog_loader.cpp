@@ -9,7 +9,9 @@ WordCatalog loadWordCatalog(const std::filesystem::path& resourcesDir) {
     WordDatabase database;
     database.load(folderTextLookup({resourcesDir}));
     for (const WordsLoadIssue& issue : database.issues()) {
-        logLine(spdlog::level::warn, "word_database_issue", {{"file", issue.file}, {"line", std::to_string(issue.line)}, {"reason", issue.reason}});
+        logLine(
+            spdlog::level::warn, "word_database_issue",
+            {{"file", issue.file}, {"line", std::to_string(issue.line)}, {"reason", issue.reason}});
     }
     WordCatalog catalog;
     for (const Category& c : database.categorys()) catalog.addCategory({c.id, c.english});

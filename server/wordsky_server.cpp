@@ -12,7 +12,8 @@ WordskyServer::WordskyServer(ServerSettings settings, WordCatalog words)
       drainTimer_(std::make_unique<boost::asio::steady_timer>(*io_)) {
     applyDefaultPaths(settings_);
     game_ = std::make_unique<GameServer>(settings_, std::move(words), *io_);
-    routes_ = std::make_unique<HttpRoutes>(settings_, game_->words(), [this] { return socket_->port(); });
+    routes_ =
+        std::make_unique<HttpRoutes>(settings_, game_->words(), [this] { return socket_->port(); });
     socket_ = std::make_unique<SocketServer>(*io_, *game_, *routes_, settings_);
 }
 
@@ -27,7 +28,9 @@ WordskyServer::~WordskyServer() {
     game_.reset();
 }
 
-void WordskyServer::start() { socket_->start(); }
+void WordskyServer::start() {
+    socket_->start();
+}
 
 void WordskyServer::run() {
     auto guard = boost::asio::make_work_guard(*io_);
@@ -45,12 +48,14 @@ void WordskyServer::stop(double graceSeconds) {
 
 void WordskyServer::drainThenStop(std::chrono::steady_clock::time_point deadline) {
     if (socket_->idle() || std::chrono::steady_clock::now() >= deadline) {
-        logLine(spdlog::level::info, "stopped", {{"sessions_left", std::to_string(game_->sessionCount())}});
+        logLine(spdlog::level::info, "stopped",
+                {{"sessions_left", std::to_string(game_->sessionCount())}});
         io_->stop();
         return;
     }
     drainTimer_->expires_after(std::chrono::milliseconds(10));
-    drainTimer_->async_wait([this, deadline](boost::system::error_code) { drainThenStop(deadline); });
+    drainTimer_->async_wait(
+        [this, deadline](boost::system::error_code) { drainThenStop(deadline); });
 }
 
 }  // namespace wordsky::server

@@ -16,7 +16,7 @@ namespace wordsky::server {
 /// The whole reference server in one object: the game, the web endpoints and the listening
 /// port, on one event thread. The program and the integration tests both use it.
 class WordskyServer {
-public:
+  public:
     /// Opens the database and prepares the endpoints. Throws std::runtime_error when the
     /// database or the country table cannot be read.
     WordskyServer(ServerSettings settings, WordCatalog words);
@@ -39,7 +39,7 @@ public:
     GameServer& game() { return *game_; }
     boost::asio::io_context& io() { return *io_; }
 
-private:
+  private:
     void drainThenStop(std::chrono::steady_clock::time_point deadline);
 
     // Owned by pointer so that the destructor can end pending handlers (and with them the

@@ -41,9 +41,9 @@ void answerLogin(EventContext& ctx, const PlayerRecord& player) {
     std::string outcome;
     if (player.nickname.empty()) {
         outcome = "trueButNew";
-        ctx.session.emit("loginResponse", {{"response", outcome},
-                                           {"userID", userId},
-                                           {"username", player.suggestedName}});
+        ctx.session.emit(
+            "loginResponse",
+            {{"response", outcome}, {"userID", userId}, {"username", player.suggestedName}});
     } else if (again) {
         outcome = "goMainMenu";
         ctx.session.emit("loginResponse", {{"response", outcome}, {"character", player.character}});
@@ -54,8 +54,9 @@ void answerLogin(EventContext& ctx, const PlayerRecord& player) {
                                            {"username", player.nickname},
                                            {"character", player.character}});
     }
-    logLine(spdlog::level::info, "login",
-            {{"session", std::to_string(ctx.session.id())}, {"player", userId}, {"response", outcome}});
+    logLine(
+        spdlog::level::info, "login",
+        {{"session", std::to_string(ctx.session.id())}, {"player", userId}, {"response", outcome}});
 }
 
 PlayerRecord findOrCreate(EventContext& ctx, AccountKind kind, const std::string& accountId,
@@ -69,7 +70,8 @@ PlayerRecord findOrCreate(EventContext& ctx, AccountKind kind, const std::string
         return *existing;
     }
     const ServerSettings& s = ctx.server.settings();
-    return players.create(kind, accountId, suggestedName, s.defaultCharacter, s.initialVisionEnergy);
+    return players.create(kind, accountId, suggestedName, s.defaultCharacter,
+                          s.initialVisionEnergy);
 }
 
 void onLogin(EventContext& ctx) {
@@ -89,21 +91,23 @@ void onLogin(EventContext& ctx) {
     if (!versionAtLeast(version, ctx.server.settings().minClientVersion)) {
         ctx.session.emit("loginResponse", {{"response", "versionOutdate"}});
         logLine(spdlog::level::info, "login",
-                {{"session", std::to_string(ctx.session.id())}, {"response", "versionOutdate"},
+                {{"session", std::to_string(ctx.session.id())},
+                 {"response", "versionOutdate"},
                  {"version", version}});
         return;
     }
     bool guest = accountId.empty();
     if (guest && deviceId.empty()) throw FieldError{"a guest login needs a deviceID"};
     AccountKind kind = guest ? AccountKind::Device : AccountKind::GameServices;
-    PlayerRecord player =
-        findOrCreate(ctx, kind, guest ? deviceId : accountId, guest ? "" : suggestionFrom(displayName));
+    PlayerRecord player = findOrCreate(ctx, kind, guest ? deviceId : accountId,
+                                       guest ? "" : suggestionFrom(displayName));
 
     // The client reports the languages it plays in right now; answers are counted in them.
     PlayerStore& players = ctx.server.players();
     players.setNativeLanguage(player.id, native);
     if (target != kUnlearnableLanguage) players.setTargetLanguage(player.id, target);
-    if (!country.empty() && country != "None") players.setRegion(player.id, country, region == "None" ? "" : region);
+    if (!country.empty() && country != "None")
+        players.setRegion(player.id, country, region == "None" ? "" : region);
     answerLogin(ctx, *players.find(player.id));
 }
 
@@ -115,7 +119,8 @@ void onSocialLogin(EventContext& ctx) {
     requireText(d, "fb_email", 256);
     requireText(d, "deviceID", kMaxIdBytes);
     if (socialId.empty()) throw FieldError{"field fb_id is empty"};
-    PlayerRecord player = findOrCreate(ctx, AccountKind::Social, socialId, suggestionFrom(firstName));
+    PlayerRecord player =
+        findOrCreate(ctx, AccountKind::Social, socialId, suggestionFrom(firstName));
     answerLogin(ctx, player);
 }
 
@@ -166,9 +171,13 @@ void onCheckConnection(EventContext& ctx) {
     ctx.session.emit("checkConnectionResponse", {{"response", known ? "true" : "false"}});
 }
 
-void onLeaveGame(EventContext& ctx) { ctx.session.setInBackground(true); }
+void onLeaveGame(EventContext& ctx) {
+    ctx.session.setInBackground(true);
+}
 
-void onBackGame(EventContext& ctx) { ctx.session.setInBackground(false); }
+void onBackGame(EventContext& ctx) {
+    ctx.session.setInBackground(false);
+}
 
 }  // namespace
 

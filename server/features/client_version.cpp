@@ -9,7 +9,8 @@ std::optional<std::vector<int>> parseVersion(const std::string& text) {
     std::size_t start = 0;
     while (true) {
         std::size_t dot = text.find('.', start);
-        std::string group = text.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        std::string group =
+            text.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
         if (group.empty() || group.size() > 6 ||
             !std::all_of(group.begin(), group.end(), [](char c) { return c >= '0' && c <= '9'; })) {
             return std::nullopt;

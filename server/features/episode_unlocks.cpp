@@ -36,11 +36,13 @@ bool allWon(const WordCatalog& words, int categoryId, const std::set<int>& won) 
 }  // namespace
 
 Unlocks unlocksFor(const WordCatalog& words, const std::vector<EpisodeResult>& won,
-                   const std::vector<int>& giftedCategories, const std::vector<int>& giftedEpisodes) {
+                   const std::vector<int>& giftedCategories,
+                   const std::vector<int>& giftedEpisodes) {
     Unlocks out{giftedCategories, giftedEpisodes};
     const std::set<int> wins = wonIds(won);
     auto open = [&](int categoryId) {
-        if (categoryId >= 0 && !contains(out.categories, categoryId)) out.categories.push_back(categoryId);
+        if (categoryId >= 0 && !contains(out.categories, categoryId))
+            out.categories.push_back(categoryId);
     };
     static const std::array<const char*, 6> kLadder = {"A1 LEVEL", "A2 LEVEL", "B1 LEVEL",
                                                        "B2 LEVEL", "C1 LEVEL", "C2 LEVEL"};

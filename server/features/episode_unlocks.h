@@ -22,7 +22,8 @@ struct Unlocks {
 /// ladder A1, A2, B1, B2, C1, C2: A1 opens after kWinsForFirstLevel won episodes, each later
 /// level once every episode of the level before it is won; BONUS opens after kWinsForBonus.
 Unlocks unlocksFor(const WordCatalog& words, const std::vector<EpisodeResult>& won,
-                   const std::vector<int>& giftedCategories, const std::vector<int>& giftedEpisodes);
+                   const std::vector<int>& giftedCategories,
+                   const std::vector<int>& giftedEpisodes);
 
 /// Whether the episode map offers `episodeId` to this player: a won episode always; otherwise
 /// only the first not-yet-won episode of its category (in load order) that qualifies, where a

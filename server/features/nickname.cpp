@@ -1,9 +1,9 @@
 #include "server/features/nickname.h"
 
-#include "content/utf8.h"
-
 #include <cstdint>
 #include <vector>
+
+#include "content/utf8.h"
 
 namespace wordsky::server {
 
@@ -23,9 +23,13 @@ char32_t foldCase(char32_t c) {
     return c;
 }
 
-bool isSpace(char32_t c) { return c == ' ' || c == 0xA0 || c == 0x3000 || (c >= 0x2000 && c <= 0x200B); }
+bool isSpace(char32_t c) {
+    return c == ' ' || c == 0xA0 || c == 0x3000 || (c >= 0x2000 && c <= 0x200B);
+}
 
-bool forbidden(char32_t c) { return c < 0x20 || c == 0x7F || c == '"' || c == '\\' || (c >= 0x80 && c < 0xA0); }
+bool forbidden(char32_t c) {
+    return c < 0x20 || c == 0x7F || c == '"' || c == '\\' || (c >= 0x80 && c < 0xA0);
+}
 
 }  // namespace
 

@@ -31,7 +31,8 @@ void onPlayedEpisodes(EventContext& ctx) {
     std::int64_t id = *ctx.session.playerId();
     json played = json::array();
     for (const EpisodeResult& r : ctx.server.progress().episodes(id)) {
-        played.push_back({{"episodeID", r.episodeId}, {"time", r.lastCompletedAt}, {"star", r.bestStar}});
+        played.push_back(
+            {{"episodeID", r.episodeId}, {"time", r.lastCompletedAt}, {"star", r.bestStar}});
     }
     Unlocks unlocks = currentUnlocks(ctx.server, id);
     ctx.session.emit("PlayedEpisode", {{"episodePlayed", played},
@@ -46,7 +47,8 @@ void countSingleAnswer(EventContext& ctx, bool correct) {
     std::int64_t id = *ctx.session.playerId();
     auto player = ctx.server.players().find(id);
     if (!player) return;
-    ctx.server.progress().countAnswer(id, PlayMode::Single, wordId, player->targetLanguage, correct);
+    ctx.server.progress().countAnswer(id, PlayMode::Single, wordId, player->targetLanguage,
+                                      correct);
 }
 
 void onEpisodeComplete(EventContext& ctx) {
@@ -62,8 +64,11 @@ void onEpisodeComplete(EventContext& ctx) {
     int best = progress.recordEpisodeWin(id, episodeId, star);
     std::int64_t tp = ctx.server.players().addTp(id, static_cast<std::int64_t>(star) * kTpPerStar);
     logLine(spdlog::level::info, "episode_complete",
-            {{"player", std::to_string(id)}, {"episode", std::to_string(episodeId)},
-             {"star", std::to_string(star)}, {"best", std::to_string(best)}, {"tp", std::to_string(tp)}});
+            {{"player", std::to_string(id)},
+             {"episode", std::to_string(episodeId)},
+             {"star", std::to_string(star)},
+             {"best", std::to_string(best)},
+             {"tp", std::to_string(tp)}});
     maybeAskForRating(ctx.server, ctx.session, id);
 }
 
@@ -81,16 +86,19 @@ json portfolioList(const std::vector<PortfolioEntry>& entries) {
 void onPortfolio(EventContext& ctx) {
     std::int64_t id = *ctx.session.playerId();
     ProgressStore& p = ctx.server.progress();
-    ctx.session.emit("Portfolyo", {{"singlePortfolyo", portfolioList(p.portfolio(id, PlayMode::Single))},
-                                   {"multiPortfolyo", portfolioList(p.portfolio(id, PlayMode::Duel))}});
+    ctx.session.emit("Portfolyo",
+                     {{"singlePortfolyo", portfolioList(p.portfolio(id, PlayMode::Single))},
+                      {"multiPortfolyo", portfolioList(p.portfolio(id, PlayMode::Duel))}});
 }
 
 }  // namespace
 
 void registerSoloEvents(EventRegistry& registry) {
     registry.add("getPlayedEpisode", Access::LoggedIn, onPlayedEpisodes);
-    registry.add("iClickedSingleTrue", Access::LoggedIn, [](EventContext& ctx) { countSingleAnswer(ctx, true); });
-    registry.add("iClickedSingleFalse", Access::LoggedIn, [](EventContext& ctx) { countSingleAnswer(ctx, false); });
+    registry.add("iClickedSingleTrue", Access::LoggedIn,
+                 [](EventContext& ctx) { countSingleAnswer(ctx, true); });
+    registry.add("iClickedSingleFalse", Access::LoggedIn,
+                 [](EventContext& ctx) { countSingleAnswer(ctx, false); });
     registry.add("episodeComplete", Access::LoggedIn, onEpisodeComplete);
     registry.add("getPortfolyo", Access::LoggedIn, onPortfolio);
 }

@@ -8,7 +8,8 @@ namespace wordsky::server {
 std::string successRateText(std::int64_t correct, std::int64_t wrong) {
     if (correct + wrong <= 0 || (correct <= 0 && wrong > 0)) return "0";
     if (correct > 0 && wrong <= 0) return "100";
-    double tenths = std::nearbyint(static_cast<double>(correct) / static_cast<double>(correct + wrong) * 1000.0);
+    double tenths = std::nearbyint(static_cast<double>(correct) /
+                                   static_cast<double>(correct + wrong) * 1000.0);
     auto whole = static_cast<long long>(tenths);
     char buffer[32];
     if (whole % 10 == 0) {

@@ -24,7 +24,8 @@ void onTutorialStatus(EventContext& ctx) {
     std::int64_t id = *ctx.session.playerId();
     json list = json::array();
     for (int tutorial : kTutorialIds) {
-        list.push_back({{"id", tutorial}, {"completed", ctx.server.progress().tutorialCompleted(id, tutorial)}});
+        list.push_back({{"id", tutorial},
+                        {"completed", ctx.server.progress().tutorialCompleted(id, tutorial)}});
     }
     ctx.session.emit("tutorialStatus", {{"tutorialStatus", list}});
 }
@@ -50,7 +51,8 @@ void maybeAskForRating(GameServer& server, Session& session, std::int64_t player
     if (player->rating > 0 || player->rating == -2) return;
     int wins = server.progress().totalCompletions(playerId);
     bool askedBefore = player->ratingAskedAt > 0;
-    int due = askedBefore ? player->ratingAskedAt + kWinsBetweenRatingPrompts : kWinsBeforeRatingPrompt;
+    int due =
+        askedBefore ? player->ratingAskedAt + kWinsBetweenRatingPrompts : kWinsBeforeRatingPrompt;
     if (wins < due) return;
     server.players().setRatingAskedAt(playerId, wins);
     session.emit("showRatePopup");

@@ -27,8 +27,10 @@ void onUsedEnergy(EventContext& ctx) {
     if (!player) return;
     if (player->visionEnergy <= 0) {
         logLine(spdlog::level::warn, "event_refused",
-                {{"session", std::to_string(ctx.session.id())}, {"player", std::to_string(id)},
-                 {"event", ctx.name}, {"reason", "no vision energy left"}});
+                {{"session", std::to_string(ctx.session.id())},
+                 {"player", std::to_string(id)},
+                 {"event", ctx.name},
+                 {"reason", "no vision energy left"}});
         return sendEnergy(ctx, 0);
     }
     ctx.session.setPhotoAwaitingShare(true);
@@ -43,8 +45,10 @@ void onShare(EventContext& ctx) {
     std::int64_t id = *ctx.session.playerId();
     if (!ctx.session.photoAwaitingShare()) {
         logLine(spdlog::level::warn, "event_refused",
-                {{"session", std::to_string(ctx.session.id())}, {"player", std::to_string(id)},
-                 {"event", ctx.name}, {"reason", "no paid photo since the last share"}});
+                {{"session", std::to_string(ctx.session.id())},
+                 {"player", std::to_string(id)},
+                 {"event", ctx.name},
+                 {"reason", "no paid photo since the last share"}});
         return onGetEnergy(ctx);
     }
     ctx.session.setPhotoAwaitingShare(false);

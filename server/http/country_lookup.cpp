@@ -24,7 +24,8 @@ CountryLookup CountryLookup::fromFile(const std::filesystem::path& file) {
         Entry entry{row["prefix"].get<std::string>(), nlohmann::json::object()};
         for (const char* field : kFields) {
             auto it = row.find(field);
-            entry.place[field] = it != row.end() && it->is_string() ? it->get<std::string>() : "None";
+            entry.place[field] =
+                it != row.end() && it->is_string() ? it->get<std::string>() : "None";
         }
         lookup.entries_.push_back(std::move(entry));
     }
@@ -34,10 +35,12 @@ CountryLookup CountryLookup::fromFile(const std::filesystem::path& file) {
 nlohmann::json CountryLookup::locate(const std::string& address) const {
     const Entry* best = nullptr;
     for (const Entry& e : entries_) {
-        if (address.rfind(e.prefix, 0) == 0 && (!best || e.prefix.size() > best->prefix.size())) best = &e;
+        if (address.rfind(e.prefix, 0) == 0 && (!best || e.prefix.size() > best->prefix.size()))
+            best = &e;
     }
     nlohmann::json reply = {{"ip", best ? address : "None"}};
-    for (const char* field : kFields) reply[field] = best ? best->place[field] : nlohmann::json("None");
+    for (const char* field : kFields)
+        reply[field] = best ? best->place[field] : nlohmann::json("None");
     return reply;
 }
 

@@ -11,7 +11,7 @@ namespace wordsky::server {
 /// map an address prefix ("192.168.", "127.0.0.1") to a place. Without a table every address
 /// gets "None" for each field, which the client treats as an unknown place.
 class CountryLookup {
-public:
+  public:
     /// An empty lookup (every answer "None").
     CountryLookup() = default;
 
@@ -24,7 +24,7 @@ public:
     /// continent_code) for a client at `address`; the longest matching prefix wins.
     nlohmann::json locate(const std::string& address) const;
 
-private:
+  private:
     struct Entry {
         std::string prefix;
         nlohmann::json place;

@@ -29,13 +29,16 @@ HttpResponse reply(const HttpRequest& request, http::status status, std::string 
     return response;
 }
 
-HttpResponse json(const HttpRequest& request, const nlohmann::json& body, http::status status = http::status::ok) {
+HttpResponse json(const HttpRequest& request, const nlohmann::json& body,
+                  http::status status = http::status::ok) {
     return reply(request, status, body.dump(), "application/json; charset=UTF-8");
 }
 
-HttpResponse refuse(const HttpRequest& request, http::status status, const std::string& path, const std::string& why) {
-    logLine(spdlog::level::warn, "http_refused",
-            {{"path", path}, {"status", std::to_string(static_cast<int>(status))}, {"reason", why}});
+HttpResponse refuse(const HttpRequest& request, http::status status, const std::string& path,
+                    const std::string& why) {
+    logLine(
+        spdlog::level::warn, "http_refused",
+        {{"path", path}, {"status", std::to_string(static_cast<int>(status))}, {"reason", why}});
     return reply(request, status, why + "\n", "text/plain; charset=UTF-8");
 }
 
@@ -83,10 +86,12 @@ std::optional<std::string> queryValue(const std::string& query, const std::strin
     std::size_t start = 0;
     while (start <= query.size()) {
         std::size_t end = query.find('&', start);
-        std::string pair = query.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string pair =
+            query.substr(start, end == std::string::npos ? std::string::npos : end - start);
         std::size_t eq = pair.find('=');
         if (pair.substr(0, eq) == key) {
-            return percentDecode(eq == std::string::npos ? std::string_view() : std::string_view(pair).substr(eq + 1));
+            return percentDecode(eq == std::string::npos ? std::string_view()
+                                                         : std::string_view(pair).substr(eq + 1));
         }
         if (end == std::string::npos) break;
         start = end + 1;
@@ -117,11 +122,13 @@ HttpResponse HttpRoutes::handle(const HttpRequest& request, const std::string& r
     const http::verb verb = request.method();
 
     if (path == "/country.php") {
-        if (verb != http::verb::post) return refuse(request, http::status::method_not_allowed, path, "use POST");
+        if (verb != http::verb::post)
+            return refuse(request, http::status::method_not_allowed, path, "use POST");
         return country(request, query, remoteAddress, remoteIsLoopback);
     }
     if (path == "/app/vision/upload.php") {
-        if (verb != http::verb::post) return refuse(request, http::status::method_not_allowed, path, "use POST");
+        if (verb != http::verb::post)
+            return refuse(request, http::status::method_not_allowed, path, "use POST");
         return upload(request);
     }
     if (path.rfind(kSoundPrefix, 0) == 0) {
@@ -131,7 +138,8 @@ HttpResponse HttpRoutes::handle(const HttpRequest& request, const std::string& r
         return sound(request, path.substr(kSoundPrefix.size()));
     }
     if (path == "/remote-config.json") {
-        if (verb != http::verb::get) return refuse(request, http::status::method_not_allowed, path, "use GET");
+        if (verb != http::verb::get)
+            return refuse(request, http::status::method_not_allowed, path, "use GET");
         return remoteConfig(request, query);
     }
     return refuse(request, http::status::not_found, path, "no such endpoint");
@@ -143,7 +151,8 @@ HttpResponse HttpRoutes::country(const HttpRequest& request, const std::string& 
     if (!key || *key != settings_.countryApiKey) {
         return refuse(request, http::status::forbidden, "/country.php", "wrong api_key");
     }
-    if (remoteIsLoopback && !hasCountryTable_) return json(request, CountryLookup().locate(remoteAddress));
+    if (remoteIsLoopback && !hasCountryTable_)
+        return json(request, CountryLookup().locate(remoteAddress));
     return json(request, countries_.locate(remoteAddress));
 }
 
@@ -155,23 +164,29 @@ HttpResponse HttpRoutes::upload(const HttpRequest& request) {
         return refuse(request, http::status::bad_request, path, "body nests too deep");
     }
     auto body = nlohmann::json::parse(request.body(), nullptr, false);
-    if (body.is_discarded() || !body.is_object()) return refuse(request, http::status::bad_request, path, "body is not a JSON object");
+    if (body.is_discarded() || !body.is_object())
+        return refuse(request, http::status::bad_request, path, "body is not a JSON object");
     auto images = body.find("images");
-    if (images == body.end() || !images->is_array() || images->empty() || !(*images)[0].is_object()) {
+    if (images == body.end() || !images->is_array() || images->empty() ||
+        !(*images)[0].is_object()) {
         return refuse(request, http::status::bad_request, path, "no images");
     }
     const nlohmann::json& image = (*images)[0];
     auto content = image.find("content");
     auto language = image.find("language");
-    if (content == image.end() || !content->is_string() || language == image.end() || !language->is_string()) {
-        return refuse(request, http::status::bad_request, path, "image needs text content and language");
+    if (content == image.end() || !content->is_string() || language == image.end() ||
+        !language->is_string()) {
+        return refuse(request, http::status::bad_request, path,
+                      "image needs text content and language");
     }
     auto languageIndex = languageFromIsoCode(language->get<std::string>());
     if (!languageIndex) return refuse(request, http::status::bad_request, path, "unknown language");
     auto bytes = decodeBase64(content->get_ref<const std::string&>());
     if (!bytes) return refuse(request, http::status::bad_request, path, "content is not Base64");
     auto photo = PictureMatcher::thumbnailOf(*bytes);
-    if (!photo) return refuse(request, http::status::unprocessable_entity, path, "content is not a JPEG or PNG picture");
+    if (!photo)
+        return refuse(request, http::status::unprocessable_entity, path,
+                      "content is not a JPEG or PNG picture");
     nlohmann::json words = recognizer_.recognise(*photo, *languageIndex);
     logLine(spdlog::level::info, "vision_upload",
             {{"bytes", std::to_string(bytes->size())}, {"words", std::to_string(words.size())}});
@@ -191,13 +206,15 @@ HttpResponse HttpRoutes::sound(const HttpRequest& request, const std::string& en
 
 HttpResponse HttpRoutes::remoteConfig(const HttpRequest& request, const std::string& query) {
     std::string version = queryValue(query, "version").value_or(WORDSKY_VERSION);
-    if (!parseVersion(version)) return refuse(request, http::status::bad_request, "/remote-config.json", "bad version");
+    if (!parseVersion(version))
+        return refuse(request, http::status::bad_request, "/remote-config.json", "bad version");
     std::string address = settings_.remoteServerAddress;
     if (address.empty()) {
         std::string host = settings_.bindAddress;
         if (host == "0.0.0.0" || host == "::" || host.empty()) host = "127.0.0.1";
         if (host.find(':') != std::string::npos) host = "[" + host + "]";
-        address = "ws://" + host + ":" + std::to_string(boundPort_()) + "/socket.io/?EIO=4&transport=websocket";
+        address = "ws://" + host + ":" + std::to_string(boundPort_()) +
+                  "/socket.io/?EIO=4&transport=websocket";
     }
     std::string key = "v" + version;
     for (char& c : key) {

@@ -23,14 +23,16 @@ using HttpResponse = boost::beast::http::response<boost::beast::http::string_bod
 ///   GET  /remote-config.json?version=V   the client's remote configuration
 /// Runs on the server's event thread.
 class HttpRoutes {
-public:
+  public:
     /// `boundPort` reports the port the server listens on (known only once it is bound).
-    HttpRoutes(const ServerSettings& settings, const WordCatalog& words, std::function<std::uint16_t()> boundPort);
+    HttpRoutes(const ServerSettings& settings, const WordCatalog& words,
+               std::function<std::uint16_t()> boundPort);
 
     /// Answers one request from the client at `remoteAddress` (its IP address text).
-    HttpResponse handle(const HttpRequest& request, const std::string& remoteAddress, bool remoteIsLoopback);
+    HttpResponse handle(const HttpRequest& request, const std::string& remoteAddress,
+                        bool remoteIsLoopback);
 
-private:
+  private:
     HttpResponse country(const HttpRequest& request, const std::string& query,
                          const std::string& remoteAddress, bool remoteIsLoopback);
     HttpResponse upload(const HttpRequest& request);

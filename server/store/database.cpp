@@ -46,7 +46,9 @@ void Statement::run() {
     }
 }
 
-std::int64_t Statement::columnInt(int index) const { return sqlite3_column_int64(stmt_, index); }
+std::int64_t Statement::columnInt(int index) const {
+    return sqlite3_column_int64(stmt_, index);
+}
 
 std::string Statement::columnText(int index) const {
     const auto* text = sqlite3_column_text(stmt_, index);
@@ -69,9 +71,9 @@ Database::Database(const std::filesystem::path& path) {
         std::error_code ec;
         std::filesystem::create_directories(path.parent_path(), ec);
     }
-    int rc = sqlite3_open_v2(path.c_str(), &db_,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(path.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close(db_);
@@ -99,7 +101,8 @@ Statement& Database::prepare(const std::string& sql) {
     sqlite3_stmt* stmt = nullptr;
     check(db_, sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr),
           "prepare");
-    cache_.emplace(sql, std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>(stmt, sqlite3_finalize));
+    cache_.emplace(sql,
+                   std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>(stmt, sqlite3_finalize));
     return wrappers_.emplace(sql, Statement(stmt)).first->second;
 }
 
@@ -113,9 +116,13 @@ void Database::execFixed(const std::string& sql) {
     }
 }
 
-std::int64_t Database::lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
+std::int64_t Database::lastInsertId() const {
+    return sqlite3_last_insert_rowid(db_);
+}
 
-int Database::changes() const { return sqlite3_changes(db_); }
+int Database::changes() const {
+    return sqlite3_changes(db_);
+}
 
 int Database::schemaVersion() {
     Statement& s = prepare("PRAGMA user_version");
@@ -129,7 +136,9 @@ void Database::setSchemaVersion(int version) {
     execFixed("PRAGMA user_version=" + std::to_string(version));
 }
 
-Transaction::Transaction(Database& db) : db_(db) { db_.execFixed("BEGIN IMMEDIATE"); }
+Transaction::Transaction(Database& db) : db_(db) {
+    db_.execFixed("BEGIN IMMEDIATE");
+}
 
 Transaction::~Transaction() {
     if (done_) return;

@@ -14,7 +14,7 @@ namespace wordsky::server {
 /// One prepared SQLite statement. Outside values only ever enter through bind(); the SQL text
 /// itself is always a literal of this program.
 class Statement {
-public:
+  public:
     explicit Statement(sqlite3_stmt* stmt) : stmt_(stmt) {}
 
     /// Binds a parameter by its 1-based position. Returns *this for chaining.
@@ -35,14 +35,14 @@ public:
     /// Rewinds the statement and clears its bindings so that it can run again.
     void reset();
 
-private:
+  private:
     sqlite3_stmt* stmt_;
 };
 
 /// An open SQLite database with a cache of prepared statements. Not thread safe: the server
 /// uses it from its one event thread only.
 class Database {
-public:
+  public:
     /// Opens (creating if needed, with its parent folders) the file at `path`; ":memory:" opens
     /// a private in-memory database. Throws std::runtime_error when the file cannot be opened.
     explicit Database(const std::filesystem::path& path);
@@ -67,7 +67,7 @@ public:
 
     sqlite3* handle() const { return db_; }
 
-private:
+  private:
     sqlite3* db_ = nullptr;
     std::map<std::string, std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>> cache_;
     std::map<std::string, Statement> wrappers_;
@@ -76,14 +76,14 @@ private:
 /// Begins a transaction on construction; commits on commit(), rolls back when destroyed
 /// without a commit (so an exception midway leaves the database untouched).
 class Transaction {
-public:
+  public:
     explicit Transaction(Database& db);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
     void commit();
 
-private:
+  private:
     Database& db_;
     bool done_ = false;
 };

@@ -16,9 +16,12 @@ const char* kColumns =
 
 std::string kindName(AccountKind kind) {
     switch (kind) {
-        case AccountKind::Device: return "device";
-        case AccountKind::GameServices: return "games";
-        case AccountKind::Social: return "social";
+        case AccountKind::Device:
+            return "device";
+        case AccountKind::GameServices:
+            return "games";
+        case AccountKind::Social:
+            return "social";
     }
     return "device";
 }
@@ -29,7 +32,9 @@ AccountKind kindFromName(const std::string& name) {
     return AccountKind::Device;
 }
 
-int asInt(const Statement& s, int column) { return static_cast<int>(s.columnInt(column)); }
+int asInt(const Statement& s, int column) {
+    return static_cast<int>(s.columnInt(column));
+}
 
 }  // namespace
 
@@ -139,8 +144,7 @@ void PlayerStore::setFcmToken(std::int64_t playerId, const std::string& token) {
 
 void PlayerStore::setRegion(std::int64_t playerId, const std::string& countryCode,
                             const std::string& region) {
-    Statement& s =
-        db_.prepare("UPDATE players SET country_code = ?2, region = ?3 WHERE id = ?1");
+    Statement& s = db_.prepare("UPDATE players SET country_code = ?2, region = ?3 WHERE id = ?1");
     s.bind(1, playerId).bind(2, countryCode).bind(3, region).run();
 }
 
@@ -157,8 +161,8 @@ std::int64_t PlayerStore::addTp(std::int64_t playerId, std::int64_t delta) {
 }
 
 int PlayerStore::addVisionEnergy(std::int64_t playerId, int delta) {
-    Statement& s = db_.prepare(
-        "UPDATE players SET vision_energy = MAX(0, vision_energy + ?2) WHERE id = ?1");
+    Statement& s =
+        db_.prepare("UPDATE players SET vision_energy = MAX(0, vision_energy + ?2) WHERE id = ?1");
     s.bind(1, playerId).bind(2, delta).run();
     auto p = find(playerId);
     return p ? p->visionEnergy : 0;
@@ -182,8 +186,7 @@ void PlayerStore::addPlayerEvent(std::int64_t playerId, const std::string& event
 }
 
 std::vector<std::string> PlayerStore::playerEvents(std::int64_t playerId) {
-    Statement& s =
-        db_.prepare("SELECT event FROM player_events WHERE player_id = ?1 ORDER BY id");
+    Statement& s = db_.prepare("SELECT event FROM player_events WHERE player_id = ?1 ORDER BY id");
     s.bind(1, playerId);
     std::vector<std::string> events;
     while (s.step()) events.push_back(s.columnText(0));

@@ -30,17 +30,17 @@ struct PlayerRecord {
     int duelWins = 0;
     int duelLosses = 0;
     int duelDraws = 0;
-    int jokerDim = 0;     ///< screen-dimming jokers owned
-    int jokerFreeze = 0;  ///< word-freeze jokers owned
-    int jokerTime = 0;    ///< time-extension jokers owned
-    int rating = 0;       ///< last rating answer: 1..5 stars, -1 later, -2 never, 0 none
+    int jokerDim = 0;       ///< screen-dimming jokers owned
+    int jokerFreeze = 0;    ///< word-freeze jokers owned
+    int jokerTime = 0;      ///< time-extension jokers owned
+    int rating = 0;         ///< last rating answer: 1..5 stars, -1 later, -2 never, 0 none
     int ratingAskedAt = 0;  ///< completed episodes counted when the rating was last asked
 };
 
 /// The players table: accounts, balances and per-player settings. Every change is committed
 /// when the call returns.
 class PlayerStore {
-public:
+  public:
     explicit PlayerStore(Database& db) : db_(db) {}
 
     std::optional<PlayerRecord> find(std::int64_t playerId);
@@ -63,7 +63,8 @@ public:
     void setTargetLanguage(std::int64_t playerId, int language);
     void setSuggestedName(std::int64_t playerId, const std::string& name);
     void setFcmToken(std::int64_t playerId, const std::string& token);
-    void setRegion(std::int64_t playerId, const std::string& countryCode, const std::string& region);
+    void setRegion(std::int64_t playerId, const std::string& countryCode,
+                   const std::string& region);
     void touchLogin(std::int64_t playerId);
 
     /// Adds `delta` (may be negative) to the TP balance, never below 0. Returns the new balance.
@@ -84,7 +85,7 @@ public:
     /// The store's current time stamp text (UTC, ISO 8601).
     static std::string now();
 
-private:
+  private:
     std::optional<PlayerRecord> readOne(Statement& s);
     Database& db_;
 };

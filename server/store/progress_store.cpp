@@ -65,9 +65,10 @@ std::vector<int> ProgressStore::ids(const std::string& sql, std::int64_t playerI
 }
 
 std::vector<int> ProgressStore::unlockedCategories(std::int64_t playerId) {
-    return ids("SELECT category_id FROM unlocked_categories WHERE player_id = ?1 "
-               "ORDER BY category_id",
-               playerId);
+    return ids(
+        "SELECT category_id FROM unlocked_categories WHERE player_id = ?1 "
+        "ORDER BY category_id",
+        playerId);
 }
 
 std::vector<int> ProgressStore::unlockedEpisodes(std::int64_t playerId) {
@@ -123,8 +124,7 @@ void ProgressStore::completeTutorial(std::int64_t playerId, int tutorialId) {
 }
 
 bool ProgressStore::tutorialCompleted(std::int64_t playerId, int tutorialId) {
-    Statement& s =
-        db_.prepare("SELECT 1 FROM tutorials WHERE player_id = ?1 AND tutorial_id = ?2");
+    Statement& s = db_.prepare("SELECT 1 FROM tutorials WHERE player_id = ?1 AND tutorial_id = ?2");
     s.bind(1, playerId).bind(2, tutorialId);
     bool done = s.step();
     s.reset();

@@ -37,7 +37,7 @@ struct AnswerTotals {
 /// A player's learning progress: episodes won, content unlocked by gifts, the word portfolio
 /// and completed tutorials. Every change is committed when the call returns.
 class ProgressStore {
-public:
+  public:
     explicit ProgressStore(Database& db) : db_(db) {}
 
     /// Records a won episode; the best star count is kept. Returns the stored best.
@@ -61,7 +61,7 @@ public:
     void completeTutorial(std::int64_t playerId, int tutorialId);
     bool tutorialCompleted(std::int64_t playerId, int tutorialId);
 
-private:
+  private:
     std::vector<int> ids(const std::string& sql, std::int64_t playerId);
     Database& db_;
 };

@@ -89,7 +89,9 @@ CREATE TABLE tutorials (
 
 }  // namespace
 
-int latestSchemaVersion() { return static_cast<int>(steps().size()); }
+int latestSchemaVersion() {
+    return static_cast<int>(steps().size());
+}
 
 void migrate(Database& db) {
     int version = db.schemaVersion();

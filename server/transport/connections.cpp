@@ -23,7 +23,8 @@ constexpr auto kHttpIdleTimeout = std::chrono::seconds(30);
 constexpr std::size_t kMaxOutbox = 4096;
 
 std::string newSid() {
-    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    static const char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
     static std::random_device device;
     std::string sid;
     for (int i = 0; i < 20; ++i) sid += kAlphabet[device() % 64];
@@ -62,9 +63,13 @@ HttpConnection::HttpConnection(SocketServer& server, boost::asio::ip::tcp::socke
     }
 }
 
-HttpConnection::~HttpConnection() { server_.removeHttp(this); }
+HttpConnection::~HttpConnection() {
+    server_.removeHttp(this);
+}
 
-void HttpConnection::start() { readRequest(); }
+void HttpConnection::start() {
+    readRequest();
+}
 
 void HttpConnection::shutdown() {
     if (done_) return;
@@ -77,8 +82,9 @@ void HttpConnection::readRequest() {
     parser_.emplace();
     parser_->body_limit(server_.settings().maxUploadBytes);
     stream_.expires_after(kHttpIdleTimeout);
-    http::async_read_header(stream_, buffer_, *parser_,
-                            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onHeader(ec); });
+    http::async_read_header(
+        stream_, buffer_, *parser_,
+        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onHeader(ec); });
 }
 
 void HttpConnection::onHeader(beast::error_code ec) {
@@ -86,15 +92,19 @@ void HttpConnection::onHeader(beast::error_code ec) {
     if (ec == http::error::body_limit) return tooLarge("declared body too large");
     if (ec) return finish();
     if (websocket::is_upgrade(parser_->get())) return upgrade();
-    http::async_read(stream_, buffer_, *parser_,
-                     [self = shared_from_this()](beast::error_code e, std::size_t) { self->onRequest(e); });
+    http::async_read(
+        stream_, buffer_, *parser_,
+        [self = shared_from_this()](beast::error_code e, std::size_t) { self->onRequest(e); });
 }
 
 void HttpConnection::tooLarge(const char* reason) {
     const auto& header = parser_->get();
     logLine(spdlog::level::warn, "http_refused",
-            {{"path", std::string(header.target().substr(0, 200))}, {"status", "413"}, {"reason", reason}});
-    HttpResponse response{http::status::payload_too_large, header.version() ? header.version() : 11};
+            {{"path", std::string(header.target().substr(0, 200))},
+             {"status", "413"},
+             {"reason", reason}});
+    HttpResponse response{http::status::payload_too_large,
+                          header.version() ? header.version() : 11};
     response.set(http::field::content_type, "text/plain");
     response.body() = "body too large\n";
     response.prepare_payload();
@@ -114,7 +124,9 @@ void HttpConnection::upgrade() {
     int revision = sessionRevision(target);
     if (revision == 0 || server_.stopping()) {
         logLine(spdlog::level::warn, "http_refused",
-                {{"path", target.substr(0, 200)}, {"status", "400"}, {"reason", "not a session address"}});
+                {{"path", target.substr(0, 200)},
+                 {"status", "400"},
+                 {"reason", "not a session address"}});
         HttpResponse response{http::status::bad_request, parser_->get().version()};
         response.set(http::field::content_type, "text/plain");
         response.body() = "unsupported session request\n";
@@ -123,12 +135,15 @@ void HttpConnection::upgrade() {
     }
     if (!parser_->is_done()) {
         logLine(spdlog::level::warn, "http_refused",
-                {{"path", target.substr(0, 200)}, {"status", "400"}, {"reason", "upgrade request with a body"}});
+                {{"path", target.substr(0, 200)},
+                 {"status", "400"},
+                 {"reason", "upgrade request with a body"}});
         return finish();
     }
     done_ = true;
     stream_.expires_never();
-    auto connection = std::make_shared<WsConnection>(server_, std::move(stream_), revision, remoteAddress_);
+    auto connection =
+        std::make_shared<WsConnection>(server_, std::move(stream_), revision, remoteAddress_);
     server_.addConnection(connection);
     connection->start(parser_->release());
 }
@@ -137,35 +152,42 @@ void HttpConnection::send(HttpResponse response, bool close) {
     response.keep_alive(!close);
     auto shared = std::make_shared<HttpResponse>(std::move(response));
     stream_.expires_after(kHttpIdleTimeout);
-    http::async_write(stream_, *shared, [self = shared_from_this(), shared, close](beast::error_code ec, std::size_t) {
-        if (ec || close || self->server_.stopping()) {
-            boost::system::error_code ignored;
-            self->stream_.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_send, ignored);
-            if (ec || self->server_.stopping()) return self->finish();
-            // Read away what the client is still sending, so that closing does not reset the
-            // connection before the client has read the answer.
-            return self->discardRest();
-        }
-        self->readRequest();
-    });
+    http::async_write(
+        stream_, *shared,
+        [self = shared_from_this(), shared, close](beast::error_code ec, std::size_t) {
+            if (ec || close || self->server_.stopping()) {
+                boost::system::error_code ignored;
+                self->stream_.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_send,
+                                                ignored);
+                if (ec || self->server_.stopping()) return self->finish();
+                // Read away what the client is still sending, so that closing does not reset the
+                // connection before the client has read the answer.
+                return self->discardRest();
+            }
+            self->readRequest();
+        });
 }
 
 void HttpConnection::discardRest() {
     constexpr std::size_t kMaxDiscard = 64 * 1024 * 1024;
     stream_.expires_after(std::chrono::seconds(2));
-    stream_.async_read_some(boost::asio::buffer(sink_), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+    stream_.async_read_some(boost::asio::buffer(sink_), [self = shared_from_this()](
+                                                            beast::error_code ec, std::size_t n) {
         self->discarded_ += n;
         if (ec || self->discarded_ > kMaxDiscard || self->server_.stopping()) return self->finish();
         self->discardRest();
     });
 }
 
-void HttpConnection::finish() { done_ = true; }
+void HttpConnection::finish() {
+    done_ = true;
+}
 
 // ---------------------------------------------------------------------------------------------
 // WsConnection
 
-WsConnection::WsConnection(SocketServer& server, beast::tcp_stream stream, int revision, std::string remoteAddress)
+WsConnection::WsConnection(SocketServer& server, beast::tcp_stream stream, int revision,
+                           std::string remoteAddress)
     : server_(server),
       ws_(std::move(stream)),
       pingTimer_(ws_.get_executor()),
@@ -179,23 +201,27 @@ WsConnection::~WsConnection() {
 
 void WsConnection::start(HttpRequest request) {
     ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
-    ws_.set_option(websocket::stream_base::decorator(
-        [](websocket::response_type& response) { response.set(http::field::server, "wordsky-server"); }));
+    ws_.set_option(websocket::stream_base::decorator([](websocket::response_type& response) {
+        response.set(http::field::server, "wordsky-server");
+    }));
     ws_.read_message_max(server_.settings().maxFrameBytes);
-    ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) { self->onAccept(ec); });
+    ws_.async_accept(request,
+                     [self = shared_from_this()](beast::error_code ec) { self->onAccept(ec); });
 }
 
 void WsConnection::onAccept(beast::error_code ec) {
     if (ec) {
-        logLine(spdlog::level::warn, "session_refused", {{"remote", remoteAddress_}, {"reason", ec.message()}});
+        logLine(spdlog::level::warn, "session_refused",
+                {{"remote", remoteAddress_}, {"reason", ec.message()}});
         return closeSession();
     }
     open_ = true;
     sid_ = newSid();
     std::weak_ptr<WsConnection> weak = weak_from_this();
-    Session& session = server_.game().openSession(remoteAddress_, [weak](const std::string& name, const nlohmann::json& data) {
-        if (auto self = weak.lock()) self->sendPacket(net::makeEvent(name, data));
-    });
+    Session& session = server_.game().openSession(
+        remoteAddress_, [weak](const std::string& name, const nlohmann::json& data) {
+            if (auto self = weak.lock()) self->sendPacket(net::makeEvent(name, data));
+        });
     sessionId_ = session.id();
     const ServerSettings& s = server_.settings();
     sendPacket(net::makeOpenPacket({{"sid", sid_},
@@ -211,19 +237,23 @@ void WsConnection::onAccept(beast::error_code ec) {
 }
 
 void WsConnection::read() {
-    ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t bytes) { self->onRead(ec, bytes); });
+    ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t bytes) {
+        self->onRead(ec, bytes);
+    });
 }
 
 void WsConnection::onRead(beast::error_code ec, std::size_t) {
     if (ec) {
         if (ec == websocket::error::message_too_big) {
             logLine(spdlog::level::warn, "frame_refused",
-                    {{"session", std::to_string(sessionId_)}, {"reason", "frame larger than the limit"}});
+                    {{"session", std::to_string(sessionId_)},
+                     {"reason", "frame larger than the limit"}});
         }
         return closeSession();
     }
     if (!ws_.got_text()) {
-        logLine(spdlog::level::warn, "frame_refused", {{"session", std::to_string(sessionId_)}, {"reason", "binary frame"}});
+        logLine(spdlog::level::warn, "frame_refused",
+                {{"session", std::to_string(sessionId_)}, {"reason", "binary frame"}});
         buffer_.consume(buffer_.size());
         return read();
     }
@@ -250,7 +280,9 @@ void WsConnection::handleFrame(const std::string& text) {
         case EnginePacketType::Message:
             return handleMessage(*packet);
         case EnginePacketType::Open:
-            logLine(spdlog::level::warn, "frame_refused", {{"session", std::to_string(sessionId_)}, {"reason", "open packet from a client"}});
+            logLine(
+                spdlog::level::warn, "frame_refused",
+                {{"session", std::to_string(sessionId_)}, {"reason", "open packet from a client"}});
             return;
     }
 }
@@ -258,25 +290,30 @@ void WsConnection::handleFrame(const std::string& text) {
 void WsConnection::handleMessage(const net::Packet& packet) {
     const std::string session = std::to_string(sessionId_);
     if (packet.nsp != "/") {
-        logLine(spdlog::level::warn, "frame_refused", {{"session", session}, {"reason", "namespace " + packet.nsp.substr(0, 64)}});
+        logLine(spdlog::level::warn, "frame_refused",
+                {{"session", session}, {"reason", "namespace " + packet.nsp.substr(0, 64)}});
         return;
     }
     switch (packet.socketPacketType) {
         case SocketPacketType::Connect:
-            if (revision_ == 4) return sendPacket(net::makeConnectPacket(nlohmann::json{{"sid", sid_}}));
+            if (revision_ == 4)
+                return sendPacket(net::makeConnectPacket(nlohmann::json{{"sid", sid_}}));
             return sendPacket(net::makeConnectPacket());
         case SocketPacketType::Disconnect:
             return shutdown();
         case SocketPacketType::Event: {
             auto event = net::eventOf(packet);
             if (!event) {
-                logLine(spdlog::level::warn, "frame_refused", {{"session", session}, {"reason", "malformed event"}});
+                logLine(spdlog::level::warn, "frame_refused",
+                        {{"session", session}, {"reason", "malformed event"}});
                 return;
             }
-            return server_.game().dispatch(sessionId_, event->name, event->data.value_or(nlohmann::json::object()));
+            return server_.game().dispatch(sessionId_, event->name,
+                                           event->data.value_or(nlohmann::json::object()));
         }
         default:
-            logLine(spdlog::level::warn, "frame_refused", {{"session", session}, {"reason", "unexpected packet type"}});
+            logLine(spdlog::level::warn, "frame_refused",
+                    {{"session", session}, {"reason", "unexpected packet type"}});
             return;
     }
 }
@@ -285,14 +322,16 @@ void WsConnection::sendPacket(const net::Packet& packet) {
     try {
         sendText(net::encode(packet));
     } catch (const net::CodecError& e) {
-        logLine(spdlog::level::err, "encode_failed", {{"session", std::to_string(sessionId_)}, {"error", e.what()}});
+        logLine(spdlog::level::err, "encode_failed",
+                {{"session", std::to_string(sessionId_)}, {"error", e.what()}});
     }
 }
 
 void WsConnection::sendText(std::string text) {
     if (!open_ || closing_) return;
     if (outbox_.size() >= kMaxOutbox) {
-        logLine(spdlog::level::warn, "session_dropped", {{"session", std::to_string(sessionId_)}, {"reason", "client does not read"}});
+        logLine(spdlog::level::warn, "session_dropped",
+                {{"session", std::to_string(sessionId_)}, {"reason", "client does not read"}});
         return shutdown();
     }
     outbox_.push_back(std::move(text));
@@ -304,21 +343,23 @@ void WsConnection::writeNext() {
         writing_ = false;
         if (closing_ && open_) {
             open_ = false;
-            ws_.async_close(websocket::close_code::normal, [self = shared_from_this()](beast::error_code) {});
+            ws_.async_close(websocket::close_code::normal,
+                            [self = shared_from_this()](beast::error_code) {});
         }
         return;
     }
     writing_ = true;
     ws_.text(true);
-    ws_.async_write(boost::asio::buffer(outbox_.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
-        self->outbox_.pop_front();
-        if (ec) {
-            self->outbox_.clear();
-            self->writing_ = false;
-            return self->closeSession();
-        }
-        self->writeNext();
-    });
+    ws_.async_write(boost::asio::buffer(outbox_.front()),
+                    [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                        self->outbox_.pop_front();
+                        if (ec) {
+                            self->outbox_.clear();
+                            self->writing_ = false;
+                            return self->closeSession();
+                        }
+                        self->writeNext();
+                    });
 }
 
 void WsConnection::schedulePing() {
@@ -326,13 +367,16 @@ void WsConnection::schedulePing() {
     unsigned generation = ++pingGeneration_;
     pingTimer_.expires_after(awaitingPong_ ? millis(server_.settings().pingTimeoutSeconds)
                                            : millis(server_.settings().pingIntervalSeconds));
-    pingTimer_.async_wait([self = shared_from_this(), generation](beast::error_code ec) { self->onPingTimer(ec, generation); });
+    pingTimer_.async_wait([self = shared_from_this(), generation](beast::error_code ec) {
+        self->onPingTimer(ec, generation);
+    });
 }
 
 void WsConnection::onPingTimer(beast::error_code ec, unsigned generation) {
     if (ec || generation != pingGeneration_ || closing_) return;
     if (awaitingPong_) {
-        logLine(spdlog::level::info, "session_dropped", {{"session", std::to_string(sessionId_)}, {"reason", "no pong in time"}});
+        logLine(spdlog::level::info, "session_dropped",
+                {{"session", std::to_string(sessionId_)}, {"reason", "no pong in time"}});
         return shutdown();
     }
     awaitingPong_ = true;

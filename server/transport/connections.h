@@ -1,10 +1,10 @@
 #pragma once
 
+#include <array>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
-#include <array>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -20,14 +20,14 @@ class SocketServer;
 /// One TCP connection before (or instead of) a WebSocket: reads HTTP requests, answers the web
 /// endpoints and hands a Socket.IO upgrade over to a WsConnection.
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
-public:
+  public:
     HttpConnection(SocketServer& server, boost::asio::ip::tcp::socket socket);
     ~HttpConnection();
     void start();
     /// Ends the connection at once (server shutdown).
     void shutdown();
 
-private:
+  private:
     void readRequest();
     void onHeader(boost::beast::error_code ec);
     void onRequest(boost::beast::error_code ec);
@@ -52,7 +52,7 @@ private:
 /// packet, answers client pings, pings a revision 4 client itself and drops it when it stops
 /// answering, and hands each event to the game.
 class WsConnection : public std::enable_shared_from_this<WsConnection> {
-public:
+  public:
     WsConnection(SocketServer& server, boost::beast::tcp_stream stream, int revision,
                  std::string remoteAddress);
     ~WsConnection();
@@ -61,7 +61,7 @@ public:
     /// Sends an Engine.IO close packet and closes the WebSocket.
     void shutdown();
 
-private:
+  private:
     void onAccept(boost::beast::error_code ec);
     void read();
     void onRead(boost::beast::error_code ec, std::size_t bytes);

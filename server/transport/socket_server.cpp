@@ -21,25 +21,27 @@ void SocketServer::start() {
     acceptor_->bind(endpoint);
     acceptor_->listen(boost::asio::socket_base::max_listen_connections);
     port_ = acceptor_->local_endpoint().port();
-    logLine(spdlog::level::info, "listening", {{"address", settings_.bindAddress}, {"port", std::to_string(port_)}});
+    logLine(spdlog::level::info, "listening",
+            {{"address", settings_.bindAddress}, {"port", std::to_string(port_)}});
     accept();
 }
 
 void SocketServer::accept() {
     if (!acceptor_) return;
-    acceptor_->async_accept([this](boost::system::error_code ec, boost::asio::ip::tcp::socket socket) {
-        if (ec) {
-            if (stopping_ || ec == boost::asio::error::operation_aborted) return;
-            logLine(spdlog::level::warn, "accept_failed", {{"error", ec.message()}});
-            return accept();
-        }
-        if (stopping_) return;
-        socket.set_option(boost::asio::ip::tcp::no_delay(true), ec);
-        auto connection = std::make_shared<HttpConnection>(*this, std::move(socket));
-        addHttp(connection);
-        connection->start();
-        accept();
-    });
+    acceptor_->async_accept(
+        [this](boost::system::error_code ec, boost::asio::ip::tcp::socket socket) {
+            if (ec) {
+                if (stopping_ || ec == boost::asio::error::operation_aborted) return;
+                logLine(spdlog::level::warn, "accept_failed", {{"error", ec.message()}});
+                return accept();
+            }
+            if (stopping_) return;
+            socket.set_option(boost::asio::ip::tcp::no_delay(true), ec);
+            auto connection = std::make_shared<HttpConnection>(*this, std::move(socket));
+            addHttp(connection);
+            connection->start();
+            accept();
+        });
 }
 
 void SocketServer::stop() {
@@ -59,16 +61,24 @@ void SocketServer::stop() {
     logLine(spdlog::level::info, "stopping", {{"sessions", std::to_string(sockets.size())}});
 }
 
-void SocketServer::closeAcceptor() { acceptor_.reset(); }
+void SocketServer::closeAcceptor() {
+    acceptor_.reset();
+}
 
 void SocketServer::addConnection(const std::shared_ptr<WsConnection>& connection) {
     sockets_[connection.get()] = connection;
 }
 
-void SocketServer::removeConnection(WsConnection* connection) { sockets_.erase(connection); }
+void SocketServer::removeConnection(WsConnection* connection) {
+    sockets_.erase(connection);
+}
 
-void SocketServer::addHttp(const std::shared_ptr<HttpConnection>& connection) { https_[connection.get()] = connection; }
+void SocketServer::addHttp(const std::shared_ptr<HttpConnection>& connection) {
+    https_[connection.get()] = connection;
+}
 
-void SocketServer::removeHttp(HttpConnection* connection) { https_.erase(connection); }
+void SocketServer::removeHttp(HttpConnection* connection) {
+    https_.erase(connection);
+}
 
 }  // namespace wordsky::server

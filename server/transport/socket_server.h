@@ -20,7 +20,7 @@ class HttpConnection;
 /// "/socket.io/?EIO=3|4&transport=websocket", the Socket.IO session over a WebSocket.
 /// Everything runs on the thread that runs `io`.
 class SocketServer {
-public:
+  public:
     SocketServer(boost::asio::io_context& io, GameServer& game, HttpRoutes& routes,
                  const ServerSettings& settings);
     ~SocketServer();
@@ -51,7 +51,7 @@ public:
     /// True when no connection is left.
     bool idle() const { return sockets_.empty() && https_.empty(); }
 
-private:
+  private:
     void accept();
 
     boost::asio::io_context& io_;

@@ -4,8 +4,8 @@
 #include <SDL_image.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 namespace wordsky::server {
@@ -24,7 +24,8 @@ SurfacePtr decode(std::string_view bytes) {
     if (loaded->w <= 0 || loaded->h <= 0 || loaded->w > kMaxSide || loaded->h > kMaxSide) {
         return {nullptr, SDL_FreeSurface};
     }
-    return SurfacePtr(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0), SDL_FreeSurface);
+    return SurfacePtr(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0),
+                      SDL_FreeSurface);
 }
 
 bool isPngOrJpeg(std::string_view bytes) {
@@ -60,7 +61,8 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> declaredSize(std::string_
             continue;
         }
         std::uint32_t length = bigEndian(b + i + 2, 2);
-        bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame) return std::pair{bigEndian(b + i + 7, 2), bigEndian(b + i + 5, 2)};
         if (length < 2) return std::nullopt;
         i += 2 + length;
@@ -72,9 +74,11 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> declaredSize(std::string_
 
 std::optional<Thumbnail> PictureMatcher::thumbnailOf(std::string_view bytes) {
     // Only the two formats pictures and photos come in; SDL_image would try many more.
-    if (!isPngOrJpeg(bytes) || bytes.size() > static_cast<std::size_t>(INT32_MAX)) return std::nullopt;
+    if (!isPngOrJpeg(bytes) || bytes.size() > static_cast<std::size_t>(INT32_MAX))
+        return std::nullopt;
     auto size = declaredSize(bytes);
-    if (!size || size->first == 0 || size->second == 0 || size->first > kMaxSide || size->second > kMaxSide) {
+    if (!size || size->first == 0 || size->second == 0 || size->first > kMaxSide ||
+        size->second > kMaxSide) {
         return std::nullopt;
     }
     SurfacePtr surface = decode(bytes);
@@ -86,7 +90,8 @@ std::optional<Thumbnail> PictureMatcher::thumbnailOf(std::string_view bytes) {
     std::array<int, side * side> counts{};
     if (SDL_LockSurface(surface.get()) != 0) return std::nullopt;
     for (int y = 0; y < h; ++y) {
-        const auto* row = static_cast<const unsigned char*>(surface->pixels) + static_cast<std::ptrdiff_t>(y) * surface->pitch;
+        const auto* row = static_cast<const unsigned char*>(surface->pixels) +
+                          static_cast<std::ptrdiff_t>(y) * surface->pitch;
         int cy = y * side / h;
         for (int x = 0; x < w; ++x) {
             const unsigned char* p = row + x * 4;
@@ -94,7 +99,8 @@ std::optional<Thumbnail> PictureMatcher::thumbnailOf(std::string_view bytes) {
             int cell = cy * side + x * side / w;
             for (int c = 0; c < 3; ++c) {
                 // Transparent parts of a word picture show as white, like a picture on a page.
-                sums[static_cast<std::size_t>(cell * 3 + c)] += (p[c] / 255.0) * alpha + (1.0 - alpha);
+                sums[static_cast<std::size_t>(cell * 3 + c)] +=
+                    (p[c] / 255.0) * alpha + (1.0 - alpha);
             }
             ++counts[static_cast<std::size_t>(cell)];
         }
@@ -104,13 +110,16 @@ std::optional<Thumbnail> PictureMatcher::thumbnailOf(std::string_view bytes) {
     for (std::size_t cell = 0; cell < counts.size(); ++cell) {
         for (std::size_t c = 0; c < 3; ++c) {
             double n = counts[cell] > 0 ? counts[cell] : 1;
-            t.cells[cell * 3 + c] = static_cast<float>(counts[cell] > 0 ? sums[cell * 3 + c] / n : 1.0);
+            t.cells[cell * 3 + c] =
+                static_cast<float>(counts[cell] > 0 ? sums[cell * 3 + c] / n : 1.0);
         }
     }
     return t;
 }
 
-void PictureMatcher::add(int wordId, const Thumbnail& thumbnail) { pictures_.emplace_back(wordId, thumbnail); }
+void PictureMatcher::add(int wordId, const Thumbnail& thumbnail) {
+    pictures_.emplace_back(wordId, thumbnail);
+}
 
 std::vector<PictureMatch> PictureMatcher::nearest(const Thumbnail& photo, std::size_t count) const {
     std::vector<PictureMatch> all;
@@ -121,7 +130,8 @@ std::vector<PictureMatch> PictureMatcher::nearest(const Thumbnail& photo, std::s
             double d = picture.cells[i] - photo.cells[i];
             sum += d * d;
         }
-        all.push_back({wordId, static_cast<float>(std::sqrt(sum / static_cast<double>(picture.cells.size())))});
+        all.push_back({wordId, static_cast<float>(
+                                   std::sqrt(sum / static_cast<double>(picture.cells.size())))});
     }
     std::sort(all.begin(), all.end(), [](const PictureMatch& a, const PictureMatch& b) {
         return a.distance != b.distance ? a.distance < b.distance : a.wordId < b.wordId;

@@ -26,7 +26,7 @@ struct PictureMatch {
 /// whose 16 × 16 colour grids lie nearest to the photo's. It recognises a photo of a word
 /// picture (from a screen or a print) and otherwise offers the closest-looking words.
 class PictureMatcher {
-public:
+  public:
     /// Decodes a PNG or JPEG file held in `bytes` into a thumbnail; nullopt when it is neither or
     /// is corrupt. Pictures larger than 8192 pixels on a side are refused.
     static std::optional<Thumbnail> thumbnailOf(std::string_view bytes);
@@ -39,7 +39,7 @@ public:
 
     std::size_t size() const { return pictures_.size(); }
 
-private:
+  private:
     std::vector<std::pair<int, Thumbnail>> pictures_;
 };
 

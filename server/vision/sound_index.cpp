@@ -13,7 +13,9 @@ SoundIndex SoundIndex::scan(const std::filesystem::path& soundsRoot, const WordC
     for (const auto& word : words.words()) {
         const std::string& english = word.names[0];
         // A word name that could step out of its folder is not a word folder.
-        if (english.empty() || english.find('/') != std::string::npos || english == "." || english == "..") continue;
+        if (english.empty() || english.find('/') != std::string::npos || english == "." ||
+            english == "..")
+            continue;
         if (!seen.insert(english).second) continue;
         std::error_code ec;
         std::filesystem::directory_iterator it(soundsRoot / english, ec);

@@ -13,7 +13,7 @@ namespace wordsky::server {
 /// once by listing the folder of each word ("<root>/<english>/"), so a request can only ever
 /// name a file that is in the set; no part of a request becomes a path.
 class SoundIndex {
-public:
+  public:
     /// Lists `soundsRoot` (content "Words/Sounds") for the words of `words`. A missing folder
     /// gives an empty index.
     static SoundIndex scan(const std::filesystem::path& soundsRoot, const WordCatalog& words);
@@ -26,7 +26,7 @@ public:
 
     std::size_t size() const { return files_.size(); }
 
-private:
+  private:
     std::map<std::string, std::filesystem::path> files_;
     std::map<std::string, std::string> byStem_;  ///< "<english>_<Language>" to file name
 };

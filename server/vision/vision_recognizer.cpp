@@ -29,10 +29,13 @@ void VisionRecognizer::loadPictures() {
     std::set<std::string> seen;
     for (const auto& word : words_.words()) {
         const std::string& english = word.names[0];
-        if (english.empty() || english.find('/') != std::string::npos || !seen.insert(english).second) continue;
+        if (english.empty() || english.find('/') != std::string::npos ||
+            !seen.insert(english).second)
+            continue;
         auto bytes = readFile(imagesRoot_ / (english + ".png"));
         if (!bytes) continue;
-        if (auto thumbnail = PictureMatcher::thumbnailOf(*bytes)) matcher_->add(word.id, *thumbnail);
+        if (auto thumbnail = PictureMatcher::thumbnailOf(*bytes))
+            matcher_->add(word.id, *thumbnail);
     }
     logLine(spdlog::level::info, "vision_pictures", {{"loaded", std::to_string(matcher_->size())}});
 }

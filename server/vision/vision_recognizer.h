@@ -16,16 +16,17 @@ constexpr std::size_t kMaxRecognisedWords = 5;
 /// Turns a photo into the upload reply: the nearest word pictures, each as a record with the
 /// English word, its name in the requested language and its pronunciation file.
 class VisionRecognizer {
-public:
+  public:
     /// `imagesRoot` holds "<english>.png" per word; the pictures are read on first use.
-    VisionRecognizer(const WordCatalog& words, std::filesystem::path imagesRoot, const SoundIndex& sounds);
+    VisionRecognizer(const WordCatalog& words, std::filesystem::path imagesRoot,
+                     const SoundIndex& sounds);
 
     /// The reply array for `photo` in language `language` (index 0 to 10): up to five objects
     /// with "description", "score", "topicality", "locale", "translatedWord" and "soundWord".
     /// Empty when no word picture is available.
     nlohmann::json recognise(const Thumbnail& photo, int language);
 
-private:
+  private:
     void loadPictures();
 
     const WordCatalog& words_;

@@ -10,7 +10,7 @@ namespace {
 
 /// Where the login leads until the main menu exists: it only reports the arrival.
 class MainMenuArrival : public Controller {
-public:
+  public:
     std::string typeName() const override { return "MainMenu"; }
     void start() override { log().info("MainMenu: arrived"); }
 };
@@ -19,9 +19,11 @@ public:
 
 void registerAccount(World& world) {
     world.components().add<NewPlayerSteps>("NewPlayerSteps");
-    world.scenes().add("LoginAccounts", "Scenes/LoginAccounts", [] { return std::make_unique<LoginAccounts>(); });
+    world.scenes().add("LoginAccounts", "Scenes/LoginAccounts",
+                       [] { return std::make_unique<LoginAccounts>(); });
     if (!world.scenes().find("MainMenu")) {
-        world.scenes().add("MainMenu", "Scenes/MainMenu", [] { return std::make_unique<MainMenuArrival>(); });
+        world.scenes().add("MainMenu", "Scenes/MainMenu",
+                           [] { return std::make_unique<MainMenuArrival>(); });
     }
 }
 

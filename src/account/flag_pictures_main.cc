@@ -17,9 +17,10 @@ struct Flag {
 };
 
 // In language-index order; Arabic is shown with the flag of Saudi Arabia.
-constexpr Flag kFlags[] = {{"English", "GB"}, {"Turkish", "TR"}, {"German", "DE"},  {"Russian", "RU"},
-                           {"Spanish", "ES"}, {"Italian", "IT"}, {"Azerbaijani", "AZ"}, {"French", "FR"},
-                           {"Dutch", "NL"},   {"Arabic", "SA"},  {"Ukrainian", "UA"}};
+constexpr Flag kFlags[] = {{"English", "GB"},     {"Turkish", "TR"},  {"German", "DE"},
+                           {"Russian", "RU"},     {"Spanish", "ES"},  {"Italian", "IT"},
+                           {"Azerbaijani", "AZ"}, {"French", "FR"},   {"Dutch", "NL"},
+                           {"Arabic", "SA"},      {"Ukrainian", "UA"}};
 
 std::string regionalIndicator(char letter) {
     const char32_t cp = 0x1F1E6 + static_cast<char32_t>(letter - 'A');
@@ -43,7 +44,8 @@ bool render(const Flag& flag, const std::filesystem::path& file) {
     pango_layout_get_pixel_extents(layout, &ink, &logical);
     bool ok = ink.width > 0 && ink.height > 0 && pango_layout_get_unknown_glyphs_count(layout) == 0;
     if (ok) {
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, ink.width, ink.height);
+        cairo_surface_t* surface =
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, ink.width, ink.height);
         cairo_t* cr = cairo_create(surface);
         cairo_move_to(cr, -ink.x, -ink.y);
         pango_cairo_update_layout(cr, layout);
@@ -74,8 +76,10 @@ int main(int argc, char** argv) {
     for (const Flag& flag : kFlags) {
         const auto file = folder / (std::string(flag.language) + ".png");
         if (!render(flag, file)) {
-            std::fprintf(stderr, "wordsky-flags: cannot render the flag %s (is fonts-noto-color-emoji installed?)\n",
-                         flag.region);
+            std::fprintf(
+                stderr,
+                "wordsky-flags: cannot render the flag %s (is fonts-noto-color-emoji installed?)\n",
+                flag.region);
             ++failed;
         }
     }

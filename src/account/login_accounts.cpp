@@ -112,15 +112,21 @@ void LoginAccounts::registerOperations(OperationTable& t) {
     t.add("genderFemale", std::function<void()>([this] { genderFemale(); }));
     t.add("changeTargetLanguage", [this](const std::string& argument) {
         int id = -1;
-        const auto [end, error] = std::from_chars(argument.data(), argument.data() + argument.size(), id);
-        if (error != std::errc() || end != argument.data() + argument.size() || id < 0 || id >= kTargetLanguages) {
-            log().warn("LoginAccounts: changeTargetLanguage needs a language index 0 to 10, got \"{}\"", argument);
+        const auto [end, error] =
+            std::from_chars(argument.data(), argument.data() + argument.size(), id);
+        if (error != std::errc() || end != argument.data() + argument.size() || id < 0 ||
+            id >= kTargetLanguages) {
+            log().warn(
+                "LoginAccounts: changeTargetLanguage needs a language index 0 to 10, got \"{}\"",
+                argument);
             return;
         }
         changeTargetLanguage(id);
     });
-    t.add("firstLoginPopupNextButton", std::function<void()>([this] { firstLoginPopupNextButton(); }));
-    t.add("secondLoginPopupNextButton", std::function<void()>([this] { secondLoginPopupNextButton(); }));
+    t.add("firstLoginPopupNextButton",
+          std::function<void()>([this] { firstLoginPopupNextButton(); }));
+    t.add("secondLoginPopupNextButton",
+          std::function<void()>([this] { secondLoginPopupNextButton(); }));
     t.add("loginFacebookBtn", std::function<void()>([this] { loginFacebookBtn(); }));
     t.add("updateAppBtn", std::function<void()>([this] { updateAppBtn(); }));
 }
@@ -128,19 +134,24 @@ void LoginAccounts::registerOperations(OperationTable& t) {
 void LoginAccounts::awake() {
     deviceID = world().device().uniqueId();
     applicationVersion = world().device().applicationVersion();
-    if (Node* s = world().findByName("SocketIO")) socket_ = s->getComponent<core::SocketIOComponent>();
+    if (Node* s = world().findByName("SocketIO"))
+        socket_ = s->getComponent<core::SocketIOComponent>();
     services_ = sdk::findPlatformServices(world());
     if (sdk::SocialLogin* social = services_ ? services_->socialLogin() : nullptr) {
         if (!social->isInitialized()) {
             // The provider outlives this screen, so its callbacks hold only lasting objects.
             World* w = &world();
-            social->init([social] { if (social->isInitialized()) social->activateApp(); },
-                         [w](bool gameShown) { w->clock().setTimeScale(gameShown ? 1.0 : 0.0); });
+            social->init(
+                [social] {
+                    if (social->isInitialized()) social->activateApp();
+                },
+                [w](bool gameShown) { w->clock().setTimeScale(gameShown ? 1.0 : 0.0); });
         } else {
             social->activateApp();
         }
     }
-    if (sdk::GameServicesSignIn* signIn = services_ ? services_->gameServices() : nullptr) signIn->activate();
+    if (sdk::GameServicesSignIn* signIn = services_ ? services_->gameServices() : nullptr)
+        signIn->activate();
     startCountryLookup();
 }
 
@@ -152,12 +163,15 @@ void LoginAccounts::start() {
         }
     }
     lang_ = findHub(world());
-    if (socket_) loginHandler_ = socket_->On("loginResponse", [this](const net::SocketIOEvent& e) { SocketLoginResponse(e); });
+    if (socket_)
+        loginHandler_ = socket_->On(
+            "loginResponse", [this](const net::SocketIOEvent& e) { SocketLoginResponse(e); });
 
     usernameInput_ = world().findByName("usernameInput");
     genderMaleButton_ = world().findByName("genderMaleButton");
     genderFemaleButton_ = world().findByName("genderFemaleButton");
-    if (Node* n = world().findByName("progressBarFill")) progressBarFill_ = n->getComponent<Image>();
+    if (Node* n = world().findByName("progressBarFill"))
+        progressBarFill_ = n->getComponent<Image>();
     if (Node* n = world().findByName("progressBarText")) progressBarText_ = n->getComponent<Text>();
     FirstLoginStep1_ = world().findByName("FirstLoginStep1");
     FirstLoginStep2_ = world().findByName("FirstLoginStep2");
@@ -225,7 +239,8 @@ void LoginAccounts::startCountryLookup() {
     request.method = "POST";
     request.url = host + "/country.php?api_key=" + urlEncode(countryApiKey_);
     request.headers = {{"Content-Type", "application/json; charset=UTF-8"}};
-    lookupRequest_ = http_.send(std::move(request), [this](const net::HttpResponse& r) { onCountryLookup(r); });
+    lookupRequest_ =
+        http_.send(std::move(request), [this](const net::HttpResponse& r) { onCountryLookup(r); });
 }
 
 void LoginAccounts::onCountryLookup(const net::HttpResponse& response) {
@@ -238,7 +253,8 @@ void LoginAccounts::onCountryLookup(const net::HttpResponse& response) {
         } catch (const nlohmann::json::exception&) {
             location = UserLocation::none();
         }
-        if (!json.is_object()) log().warn("LoginAccounts: the country lookup answered no JSON object");
+        if (!json.is_object())
+            log().warn("LoginAccounts: the country lookup answered no JSON object");
     } else {
         log().warn("LoginAccounts: country lookup failed (status {}{}{})", response.status,
                    response.error.empty() ? "" : ", ", response.error);
@@ -260,24 +276,25 @@ void LoginAccounts::loginLocalUserAuto(const UserLocation& location) {
         return;
     }
     std::weak_ptr<int> alive = alive_;
-    signIn->authenticate([this, alive, location, loginAsGuest](bool success, const sdk::GameServicesUser& user) {
-        if (alive.expired()) return;
-        progressNumber = 0.9f;
-        if (!success) {
-            loginAsGuest();
-            return;
-        }
-        const std::string underage = user.underage ? "True" : "False";
-        Prefs& p = world().prefs();
-        prefSet(p, pref::socialLocalUserId, user.id);
-        prefSet(p, pref::socialLocalUserUsername, user.userName);
-        prefSet(p, pref::socialLocalUserUnderage, underage);
-        sendLogin(location, user.id, user.userName, underage);
-    });
+    signIn->authenticate(
+        [this, alive, location, loginAsGuest](bool success, const sdk::GameServicesUser& user) {
+            if (alive.expired()) return;
+            progressNumber = 0.9f;
+            if (!success) {
+                loginAsGuest();
+                return;
+            }
+            const std::string underage = user.underage ? "True" : "False";
+            Prefs& p = world().prefs();
+            prefSet(p, pref::socialLocalUserId, user.id);
+            prefSet(p, pref::socialLocalUserUsername, user.userName);
+            prefSet(p, pref::socialLocalUserUnderage, underage);
+            sendLogin(location, user.id, user.userName, underage);
+        });
 }
 
-void LoginAccounts::sendLogin(const UserLocation& location, const std::string& id, const std::string& username,
-                              const std::string& underage) {
+void LoginAccounts::sendLogin(const UserLocation& location, const std::string& id,
+                              const std::string& username, const std::string& underage) {
     if (!socket_) return;
     const Prefs& prefs = world().prefs();
     nlohmann::json data = {
@@ -319,7 +336,8 @@ void LoginAccounts::SocketLoginResponse(const net::SocketIOEvent& e) {
     const std::string response = net::fieldText(e.data, "response").value_or("");
     if (response == "true") {
         storeUserIdAndName(e);
-        prefSet(world().prefs(), pref::characterName, net::fieldText(e.data, "character").value_or(""));
+        prefSet(world().prefs(), pref::characterName,
+                net::fieldText(e.data, "character").value_or(""));
         sendPushToken();
         readyToGoMainMenu = true;
         if (lang_) lang_->trackEvent("1");
@@ -329,13 +347,15 @@ void LoginAccounts::SocketLoginResponse(const net::SocketIOEvent& e) {
         storeUserIdAndName(e);
         sendPushToken();
         if (usernameInput_) {
-            if (auto* field = usernameInput_->getComponent<InputField>()) field->setText(prefGet(world().prefs(), pref::userName));
+            if (auto* field = usernameInput_->getComponent<InputField>())
+                field->setText(prefGet(world().prefs(), pref::userName));
         }
         playState(FirstLoginStep1_, "OpenPopup");
         return;
     }
     if (response == "goMainMenu") {
-        prefSet(world().prefs(), pref::characterName, net::fieldText(e.data, "character").value_or(""));
+        prefSet(world().prefs(), pref::characterName,
+                net::fieldText(e.data, "character").value_or(""));
         readyToGoMainMenu = true;
         return;
     }
@@ -364,13 +384,17 @@ void LoginAccounts::firstLoginPopupNextButton() {
     if (newUserButtonClicked) return;
     newUserButtonClicked = true;
     prefSet(world().prefs(), pref::userName, nickname);
-    if (socket_) socket_->Emit("newUserPopup", nlohmann::json{{"username", nickname}, {"gender", std::to_string(gender)}});
+    if (socket_)
+        socket_->Emit("newUserPopup",
+                      nlohmann::json{{"username", nickname}, {"gender", std::to_string(gender)}});
     nicknameSent_.invoke();
 }
 
 void LoginAccounts::secondLoginPopupNextButton() {
     if (selectedTargetLanguage < 0) {
-        if (lang_) lang_->notificationPopup("selectTargetLanguageHead", "selectTargetLanguageDesc", "okay");
+        if (lang_)
+            lang_->notificationPopup("selectTargetLanguageHead", "selectTargetLanguageDesc",
+                                     "okay");
         return;
     }
     if (selectedTargetLanguage == kUnlearnableLanguage) {
@@ -380,7 +404,9 @@ void LoginAccounts::secondLoginPopupNextButton() {
         return;
     }
     prefSet(world().prefs(), pref::targetLanguage, selectedTargetLanguage);
-    if (socket_) socket_->Emit("changeTargetLanguage", nlohmann::json{{"targetLanguage", std::to_string(selectedTargetLanguage)}});
+    if (socket_)
+        socket_->Emit("changeTargetLanguage",
+                      nlohmann::json{{"targetLanguage", std::to_string(selectedTargetLanguage)}});
     readyToGoMainMenu = true;
 }
 
@@ -413,28 +439,32 @@ void LoginAccounts::loginFacebookBtn() {
         return;
     }
     std::weak_ptr<int> alive = alive_;
-    social->logInWithReadPermissions({"public_profile", "email"}, [this, alive, social](const sdk::SocialLoginResult& r) {
-        if (alive.expired()) return;
-        if (r.outcome == sdk::SocialLoginOutcome::Cancelled) return;
-        if (r.outcome != sdk::SocialLoginOutcome::SignedIn) {
-            log().warn("LoginAccounts: social login failed: {}", r.error);
-            return;
-        }
-        social->graphRequest("me?fields=id,first_name,last_name,email,gender",
-                             [this, alive](const std::optional<nlohmann::json>& profile) {
-                                 if (alive.expired()) return;
-                                 if (!profile) {
-                                     log().warn("LoginAccounts: the social profile could not be read");
-                                     return;
-                                 }
-                                 if (!socket_) return;
-                                 socket_->Emit("fbLogin", nlohmann::json{{"fb_id", stringField(*profile, "id")},
-                                                                         {"fb_first_name", stringField(*profile, "first_name")},
-                                                                         {"fb_last_name", stringField(*profile, "last_name")},
-                                                                         {"fb_email", stringField(*profile, "email")},
-                                                                         {"deviceID", deviceID}});
-                             });
-    });
+    social->logInWithReadPermissions(
+        {"public_profile", "email"}, [this, alive, social](const sdk::SocialLoginResult& r) {
+            if (alive.expired()) return;
+            if (r.outcome == sdk::SocialLoginOutcome::Cancelled) return;
+            if (r.outcome != sdk::SocialLoginOutcome::SignedIn) {
+                log().warn("LoginAccounts: social login failed: {}", r.error);
+                return;
+            }
+            social->graphRequest(
+                "me?fields=id,first_name,last_name,email,gender",
+                [this, alive](const std::optional<nlohmann::json>& profile) {
+                    if (alive.expired()) return;
+                    if (!profile) {
+                        log().warn("LoginAccounts: the social profile could not be read");
+                        return;
+                    }
+                    if (!socket_) return;
+                    socket_->Emit(
+                        "fbLogin",
+                        nlohmann::json{{"fb_id", stringField(*profile, "id")},
+                                       {"fb_first_name", stringField(*profile, "first_name")},
+                                       {"fb_last_name", stringField(*profile, "last_name")},
+                                       {"fb_email", stringField(*profile, "email")},
+                                       {"deviceID", deviceID}});
+                });
+        });
 }
 
 void LoginAccounts::updateAppBtn() {
@@ -453,7 +483,8 @@ void LoginAccounts::appUpdatePopup() {
     content.button1 = uiTextKey("okay");
     SmallPopup popup = openSmallPopup(world(), content);
     if (!popup.button1) return;
-    if (auto* button = popup.button1->getComponent<Button>()) button->onClick().addListener([this] { updateAppBtn(); });
+    if (auto* button = popup.button1->getComponent<Button>())
+        button->onClick().addListener([this] { updateAppBtn(); });
 }
 
 }  // namespace wordsky

@@ -28,7 +28,7 @@ class PlatformServices;
 /// a gender and a target language, while a progress bar runs; it leaves for "MainMenu" once
 /// the server accepted the player and the bar is full.
 class LoginAccounts : public Controller {
-public:
+  public:
     std::string typeName() const override { return "LoginAccounts"; }
     /// Template attributes: "progressSpeed" (fill per second), "progressNumber",
     /// "countryApiKey" (the lookup's key), "gameHost" (http(s) base address of the web
@@ -77,7 +77,7 @@ public:
     /// True while the country lookup has not answered.
     bool lookupPending() const { return lookupRequest_.has_value(); }
 
-private:
+  private:
     void startCountryLookup();
     void onCountryLookup(const net::HttpResponse& response);
     void sendLogin(const UserLocation& location, const std::string& id, const std::string& username,

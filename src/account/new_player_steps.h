@@ -11,7 +11,7 @@ class LoginAccounts;
 /// accepted nickname with nothing); when the server refuses the nickname it brings step 1
 /// back, so that the player can edit it and send again.
 class NewPlayerSteps : public Component {
-public:
+  public:
     std::string typeName() const override { return "NewPlayerSteps"; }
     /// Attributes "step1" and "step2": object names of the two steps.
     void configure(Properties& p, const std::vector<TemplateElement>&) override;
@@ -20,7 +20,7 @@ public:
     void showStep2();
     void showStep1Again();
 
-private:
+  private:
     std::string step1_ = "FirstLoginStep1";
     std::string step2_ = "FirstLoginStep2";
     bool step2Shown_ = false;

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace wordsky {
 
@@ -24,8 +23,8 @@ struct UserLocation {
         return l;
     }
 
-    NLOHMANN_DEFINE_TYPE_INTRUSIVE_WITH_DEFAULT(UserLocation, ip, city, state, country, country_code, continent,
-                                                continent_code)
+    NLOHMANN_DEFINE_TYPE_INTRUSIVE_WITH_DEFAULT(UserLocation, ip, city, state, country,
+                                                country_code, continent, continent_code)
 };
 
 }  // namespace wordsky

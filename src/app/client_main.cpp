@@ -1,6 +1,5 @@
 // The game client: a window (or a headless run), the persistent services and the scenes.
 #include <CLI/CLI.hpp>
-
 #include <chrono>
 #include <iostream>
 #include <map>
@@ -47,7 +46,7 @@ struct Options {
 /// Drives the world frame by frame: in real time in a window, and in real time headless
 /// too unless `fast` (the server needs real seconds to answer).
 class Host : public ScriptHost {
-public:
+  public:
     Host(World& world, SdlWindow* window, HeadlessRenderer* headless, bool fast)
         : world_(world), window_(window), headless_(headless), fast_(fast), last_(Clock::now()) {}
 
@@ -77,7 +76,8 @@ public:
 
     void advance(double seconds) override {
         const double until = world_.clock().unscaledTime() + seconds;
-        while (world_.clock().unscaledTime() + 1e-6 < until && !world_.device().quitRequested()) step();
+        while (world_.clock().unscaledTime() + 1e-6 < until && !world_.device().quitRequested())
+            step();
     }
 
     bool screenshot(const std::filesystem::path& file) override {
@@ -85,7 +85,7 @@ public:
         return r && r->screenshot(world_, file);
     }
 
-private:
+  private:
     World& world_;
     SdlWindow* window_;
     HeadlessRenderer* headless_;
@@ -123,7 +123,8 @@ int main(int argc, char** argv) {
     app.add_option("--seconds", o.seconds, "Quit after this many seconds");
     app.add_option("--seed", o.seed, "Seed of the game's randomness (0: random)");
     app.add_option("--notification", o.notification,
-                   "Open the game as from a notification: its data pairs, e.g. notification_type=game_invite game_id=123")
+                   "Open the game as from a notification: its data pairs, e.g. "
+                   "notification_type=game_invite game_id=123")
         ->expected(1, 16);
     app.add_option("link", o.link, "A link to open, e.g. wordsky://MainMenu/data/1");
     CLI11_PARSE(app, argc, argv);
@@ -132,7 +133,8 @@ int main(int argc, char** argv) {
     if (!o.notification.empty()) {
         notification = sdk::parseNotificationData(o.notification);
         if (!notification) {
-            std::cerr << "wordsky: --notification needs up to 16 pairs KEY=VALUE (keys of letters, digits and _)\n";
+            std::cerr << "wordsky: --notification needs up to 16 pairs KEY=VALUE (keys of letters, "
+                         "digits and _)\n";
             return 2;
         }
     }
@@ -156,9 +158,12 @@ int main(int argc, char** argv) {
     const auto channelPath = sdk::InstanceChannel::socketPathFor(config.dataFolder);
     if (o.script.empty() && (notification || !o.link.empty())) {
         bool handed = true;
-        if (!o.link.empty()) handed = sdk::InstanceChannel::send(channelPath, {sdk::InstanceMessage::Kind::Link, o.link, {}});
+        if (!o.link.empty())
+            handed = sdk::InstanceChannel::send(channelPath,
+                                                {sdk::InstanceMessage::Kind::Link, o.link, {}});
         if (handed && notification) {
-            handed = sdk::InstanceChannel::send(channelPath, {sdk::InstanceMessage::Kind::Notification, "", *notification});
+            handed = sdk::InstanceChannel::send(
+                channelPath, {sdk::InstanceMessage::Kind::Notification, "", *notification});
         }
         if (handed) {
             std::cerr << "wordsky: handed to the client that is already running\n";
@@ -169,12 +174,14 @@ int main(int argc, char** argv) {
 
     World world(config);
     const auto settings = sdk::loadServicesSettings(world.device().dataFolder() / "services.json");
-    auto push = std::make_shared<sdk::DesktopPushMessaging>(world.device().dataFolder() / "push-token");
+    auto push =
+        std::make_shared<sdk::DesktopPushMessaging>(world.device().dataFolder() / "push-token");
     auto intents = std::make_shared<sdk::DesktopAppIntents>();
     sdk::PlatformServices::Set services;
     services.gameServices = std::make_shared<sdk::DesktopGameServicesSignIn>(settings.gameServices);
     services.socialLogin = std::make_shared<sdk::DesktopSocialLogin>(settings.socialLogin);
-    services.storePage = std::make_shared<sdk::StorePage>(settings.storeLink, std::make_shared<sdk::XdgUrlOpener>());
+    services.storePage =
+        std::make_shared<sdk::StorePage>(settings.storeLink, std::make_shared<sdk::XdgUrlOpener>());
     services.push = push;
     services.intents = intents;
     sdk::installPlatformServices(world, services);
@@ -221,7 +228,8 @@ int main(int argc, char** argv) {
         firebaseNode = &world.persistentRoot().addChild("FirebaseFunctions");
         firebaseNode->addComponent<FirebaseFunctions>();
     }
-    firebaseNode->getComponent<FirebaseFunctions>()->setRemoteConfigSource(sdk::remoteConfigAddress(o.server));
+    firebaseNode->getComponent<FirebaseFunctions>()->setRemoteConfigSource(
+        sdk::remoteConfigAddress(o.server));
     if (Node* s = world.findByName("SocketIO")) {
         if (auto* socket = s->getComponent<core::SocketIOComponent>()) socket->setUrl(sessionUrl);
     }
@@ -231,14 +239,17 @@ int main(int argc, char** argv) {
         ScriptRunner runner(host);
         const auto result = runner.runFile(o.script);
         if (!result.ok) {
-            std::cerr << "wordsky: " << o.script << ":" << result.line << ": " << result.message << "\n";
+            std::cerr << "wordsky: " << o.script << ":" << result.line << ": " << result.message
+                      << "\n";
             status = 1;
         }
         world.quit();
         return status;
     }
     const double until = o.seconds > 0 ? o.seconds : 1e300;
-    while (!world.device().quitRequested() && !host.closed() && world.clock().unscaledTime() < until) host.step();
+    while (!world.device().quitRequested() && !host.closed() &&
+           world.clock().unscaledTime() < until)
+        host.step();
     world.quit();
     return status;
 }

@@ -1,10 +1,11 @@
 // wordsky-server: the reference game server, so that the whole game runs on one machine.
+#include <spdlog/sinks/stdout_sinks.h>
+#include <spdlog/spdlog.h>
+
 #include <CLI/CLI.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <csignal>
 #include <iostream>
-#include <spdlog/sinks/stdout_sinks.h>
-#include <spdlog/spdlog.h>
 
 #include "server/log.h"
 #include "server/settings.h"
@@ -25,22 +26,32 @@ void setUpLogging(const std::string& level) {
 
 int main(int argc, char** argv) {
     using wordsky::server::ServerSettings;
-    CLI::App app{"wordsky-server: the reference game server (Socket.IO session and web endpoints on one port)"};
+    CLI::App app{
+        "wordsky-server: the reference game server (Socket.IO session and web endpoints on one "
+        "port)"};
     std::string configFile;
     std::string logLevel = "info";
     ServerSettings flags;
     std::string database, content, resources;
-    app.add_option("--config", configFile, "JSON settings file (keys in server/README.md)")->check(CLI::ExistingFile);
-    auto* port = app.add_option("--port", flags.port, "TCP port for the session and HTTP (0: any free port)");
-    auto* bind = app.add_option("--bind", flags.bindAddress, "address to listen on")->capture_default_str();
-    auto* db = app.add_option("--database", database, "SQLite database file (default: the user's data folder)");
-    auto* ct = app.add_option("--content", content, "generated media folder (holds Words/Images, Words/Sounds)");
+    app.add_option("--config", configFile, "JSON settings file (keys in server/README.md)")
+        ->check(CLI::ExistingFile);
+    auto* port = app.add_option("--port", flags.port,
+                                "TCP port for the session and HTTP (0: any free port)");
+    auto* bind =
+        app.add_option("--bind", flags.bindAddress, "address to listen on")->capture_default_str();
+    auto* db = app.add_option("--database", database,
+                              "SQLite database file (default: the user's data folder)");
+    auto* ct = app.add_option("--content", content,
+                              "generated media folder (holds Words/Images, Words/Sounds)");
     auto* rs = app.add_option("--resources", resources, "resources folder (holds Words/words.xml)");
     auto* mv = app.add_option("--min-client-version", flags.minClientVersion,
-                              "oldest client version allowed to log in")->capture_default_str();
+                              "oldest client version allowed to log in")
+                   ->capture_default_str();
     auto* bd = app.add_option("--bot-delay", flags.botDelaySeconds,
-                              "seconds a lone duel seeker waits before the bot takes the match")->capture_default_str();
-    app.add_option("--log-level", logLevel, "trace, debug, info, warn, error")->capture_default_str();
+                              "seconds a lone duel seeker waits before the bot takes the match")
+                   ->capture_default_str();
+    app.add_option("--log-level", logLevel, "trace, debug, info, warn, error")
+        ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
 
     setUpLogging(logLevel);
@@ -67,7 +78,8 @@ int main(int argc, char** argv) {
         boost::asio::signal_set signals(server.io(), SIGINT, SIGTERM);
         signals.async_wait([&server](const boost::system::error_code& ec, int signal) {
             if (ec) return;
-            wordsky::server::logLine(spdlog::level::info, "signal", {{"signal", std::to_string(signal)}});
+            wordsky::server::logLine(spdlog::level::info, "signal",
+                                     {{"signal", std::to_string(signal)}});
             server.stop();
         });
         server.run();

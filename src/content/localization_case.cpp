@@ -1,12 +1,11 @@
 #include "content/localization_case.h"
 
-#include "content/utf8.h"
-
 #include <array>
 #include <cstdint>
 #include <optional>
 
 #include "content/language_index.h"
+#include "content/utf8.h"
 
 namespace wordsky {
 namespace {

@@ -1,11 +1,11 @@
 #include "content/words_source_data.h"
 
-#include "content/utf8.h"
-
 #include <fstream>
 #include <pugixml.hpp>
 #include <sstream>
 #include <stdexcept>
+
+#include "content/utf8.h"
 
 namespace wordsky {
 namespace {

@@ -22,17 +22,24 @@ void ConnectionCheck::configure(Properties& p, const std::vector<TemplateElement
 void ConnectionCheck::start() {
     socket_ = node().getComponent<core::SocketIOComponent>();
     lang_ = findHub(world());
-    if (Node* fx = world().findByName("SoundEffect")) audioSource_ = fx->getComponent<AudioSource>();
+    if (Node* fx = world().findByName("SoundEffect"))
+        audioSource_ = fx->getComponent<AudioSource>();
     if (socket_) {
         core::SessionWideHandlers handlers;
         handlers.SocketDavetGeldi = [this](const net::SocketIOEvent& e) { SocketDavetGeldi(e); };
-        handlers.SocketDavetBasarili = [this](const net::SocketIOEvent& e) { SocketDavetBasarili(e); };
-        handlers.SocketDavetPopupTemizle = [this](const net::SocketIOEvent& e) { SocketDavetPopupTemizle(e); };
+        handlers.SocketDavetBasarili = [this](const net::SocketIOEvent& e) {
+            SocketDavetBasarili(e);
+        };
+        handlers.SocketDavetPopupTemizle = [this](const net::SocketIOEvent& e) {
+            SocketDavetPopupTemizle(e);
+        };
         handlers.SocketCheckConnectionResponse = [this](const net::SocketIOEvent& e) {
             SocketCheckConnectionResponse(e);
         };
         handlers.showRatePopup = [this](const net::SocketIOEvent& e) { showRatePopup(e); };
-        handlers.completedAchivement = [this](const net::SocketIOEvent& e) { completedAchivement(e); };
+        handlers.completedAchivement = [this](const net::SocketIOEvent& e) {
+            completedAchivement(e);
+        };
         handlers.completedQuest = [this](const net::SocketIOEvent& e) { completedQuest(e); };
         socket_->setSessionWideHandlers(handlers);
         // Until the first scene switch only these four are registered.

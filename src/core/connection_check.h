@@ -18,7 +18,7 @@ class SocketIOComponent;
 /// check every 0.5 s, each leading a lost player back to "Splash". It owns the session-wide
 /// handlers of pushes that may arrive on any screen.
 class ConnectionCheck : public Component {
-public:
+  public:
     std::string typeName() const override { return "ConnectionCheck"; }
     void configure(Properties& p, const std::vector<TemplateElement>&) override;
     void start() override;
@@ -44,7 +44,7 @@ public:
     std::string incomingGameInviteSound = "SoundEffects/incomingGameInvite";
     int counter = 0;
 
-private:
+  private:
     core::SocketIOComponent* socket_ = nullptr;
     Languages* lang_ = nullptr;
     AudioSource* audioSource_ = nullptr;

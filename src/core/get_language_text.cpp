@@ -24,11 +24,13 @@ void GetLanguageText::start() {
         log().warn("label {}: no hub to look up \"{}\"", node().path(), textName_);
         return;
     }
-    const std::string text = labelText(hub->choice(), textName_, convertUpperWord, convertLowerWord);
+    const std::string text =
+        labelText(hub->choice(), textName_, convertUpperWord, convertLowerWord);
     auto* label = node().getComponent<Text>();
     if (!label) return;
     if (!label->rich()) {
-        label->setFont(std::string(labelFontResource(prefGet(world().prefs(), pref::nativeLanguage))));
+        label->setFont(
+            std::string(labelFontResource(prefGet(world().prefs(), pref::nativeLanguage))));
     }
     label->setText(text);
 }

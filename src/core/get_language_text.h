@@ -9,7 +9,7 @@ namespace wordsky {
 /// A fixed label: when it starts it shows the hub's text of `textName` (upper or lower case
 /// on request) and, on a plain text, the font of the player's native language.
 class GetLanguageText : public Component {
-public:
+  public:
     std::string typeName() const override { return "GetLanguageText"; }
     void configure(Properties& p, const std::vector<TemplateElement>&) override;
     void start() override;
@@ -20,7 +20,7 @@ public:
     bool convertUpperWord = false;
     bool convertLowerWord = false;
 
-private:
+  private:
     std::string textName_;
 };
 

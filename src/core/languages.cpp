@@ -29,7 +29,8 @@ void Languages::configure(Properties& p, const std::vector<TemplateElement>&) {
 }
 
 void Languages::awake() {
-    if (Node* s = world().findByName("SocketIO")) socket_ = s->getComponent<core::SocketIOComponent>();
+    if (Node* s = world().findByName("SocketIO"))
+        socket_ = s->getComponent<core::SocketIOComponent>();
     // A close seen by the session client outside the splash screen goes through our switch.
     if (socket_) socket_->setSceneSwitch([this](const std::string& scene) { SceneLoad(scene); });
     world().device().setTargetFrameRate(targetFrameRate_);
@@ -43,8 +44,8 @@ void Languages::awake() {
         tables = ownTables_.get();
     }
     prefsAdapter_ = std::make_unique<PrefsLanguageAdapter>(world().prefs());
-    choice_ = std::make_unique<LanguageChoice>(*tables, *prefsAdapter_,
-                                               deviceLanguageFromLocale(world().device().language()));
+    choice_ = std::make_unique<LanguageChoice>(
+        *tables, *prefsAdapter_, deviceLanguageFromLocale(world().device().language()));
 }
 
 void Languages::start() {
@@ -81,7 +82,8 @@ void Languages::trackEvent(const std::string& key, const std::vector<EventData>&
     if (socket_) socket_->Emit("playerEvent", {{"event", text}});
 }
 
-Node* Languages::notificationPopup(const std::string& Header, const std::string& Content, const std::string& Button) {
+Node* Languages::notificationPopup(const std::string& Header, const std::string& Content,
+                                   const std::string& Button) {
     PopupContent content;
     content.title = Header;
     content.text = Content;
@@ -95,11 +97,23 @@ Node* Languages::notificationPopup(const std::string& Header, const std::string&
     return popup.root;
 }
 
-void Languages::setLanguage(int language) { choice_->setLanguage(language); }
-void Languages::setSystemLanguage() { choice_->setSystemLanguage(); }
-void Languages::setLanguagePermanent(int language) { choice_->setLanguagePermanent(language); }
-int Languages::getLanguage() const { return choice_->getLanguage(); }
-std::string Languages::GetText(const std::string& textName) const { return choice_->GetText(textName); }
-std::string Languages::getLanguageName(int language) const { return std::string(choice_->getLanguageName(language)); }
+void Languages::setLanguage(int language) {
+    choice_->setLanguage(language);
+}
+void Languages::setSystemLanguage() {
+    choice_->setSystemLanguage();
+}
+void Languages::setLanguagePermanent(int language) {
+    choice_->setLanguagePermanent(language);
+}
+int Languages::getLanguage() const {
+    return choice_->getLanguage();
+}
+std::string Languages::GetText(const std::string& textName) const {
+    return choice_->GetText(textName);
+}
+std::string Languages::getLanguageName(int language) const {
+    return std::string(choice_->getLanguageName(language));
+}
 
 }  // namespace wordsky

@@ -18,7 +18,7 @@ class LocalizationManager;
 /// The hub (object and tag "Language"): the one scene switch, tracking events, the
 /// interface language choice, text lookup and the popup templates.
 class Languages : public Component {
-public:
+  public:
     /// One data pair of a tracking event.
     struct EventData {
         std::string key;
@@ -41,12 +41,15 @@ public:
 
     void trackEvent(const std::string& key, const std::vector<EventData>& datas);
     void trackEvent(const std::string& key) { trackEvent(key, {}); }
-    static EventData CreateEventData(const std::string& key, const std::string& value) { return {key, value}; }
+    static EventData CreateEventData(const std::string& key, const std::string& value) {
+        return {key, value};
+    }
     /// The "playerEvent" text of an event: its JSON with every double quote made single.
     static std::string eventText(const Event& event);
 
     /// A one-button message with three text keys; returns the popup's root.
-    Node* notificationPopup(const std::string& Header, const std::string& Content, const std::string& Button);
+    Node* notificationPopup(const std::string& Header, const std::string& Content,
+                            const std::string& Button);
 
     // Language choice.
     void setLanguage(int language);
@@ -68,7 +71,7 @@ public:
     /// The session client found when the hub woke (null in worlds without one).
     core::SocketIOComponent* socket() const { return socket_; }
 
-private:
+  private:
     core::SocketIOComponent* socket_ = nullptr;
     std::unique_ptr<PrefsLanguageAdapter> prefsAdapter_;
     std::unique_ptr<LanguageChoice> choice_;

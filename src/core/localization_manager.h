@@ -11,7 +11,7 @@ namespace wordsky {
 /// The interface text tables of the run, loaded from `languageFiles` when the service wakes.
 /// It must wake before the hub `Languages`, whose language choice writes `currentLanguageID`.
 class LocalizationManager : public Component {
-public:
+  public:
     std::string typeName() const override { return "LocalizationManager"; }
     void configure(Properties& p, const std::vector<TemplateElement>&) override;
     void awake() override;
@@ -26,7 +26,7 @@ public:
     LocalizationTables& tables() { return tables_; }
     const std::vector<std::string>& languageFiles() const { return languageFiles_; }
 
-private:
+  private:
     static inline LocalizationManager* instance_ = nullptr;
     std::vector<std::string> languageFiles_ = defaultLanguageFiles();
     LocalizationTables tables_;

@@ -30,7 +30,8 @@ Node* popupParent(World& world) {
             Node* n = stack.back();
             stack.pop_back();
             if (n != &world.sceneRoot() && n->name() == name && n->activeInHierarchy()) return n;
-            for (auto it = n->children().rbegin(); it != n->children().rend(); ++it) stack.push_back(it->get());
+            for (auto it = n->children().rbegin(); it != n->children().rend(); ++it)
+                stack.push_back(it->get());
         }
         return nullptr;
     };

@@ -78,12 +78,14 @@ const std::vector<PrefKeyInfo>& allPrefKeys();
 
 /// The engine's store seen through the small interface of the language choice.
 class PrefsLanguageAdapter : public LanguagePreferences {
-public:
+  public:
     explicit PrefsLanguageAdapter(Prefs& prefs) : prefs_(prefs) {}
-    int getInt(const std::string& key, int defaultValue) const override { return prefs_.getInt(key, defaultValue); }
+    int getInt(const std::string& key, int defaultValue) const override {
+        return prefs_.getInt(key, defaultValue);
+    }
     void setInt(const std::string& key, int value) override { prefs_.setInt(key, value); }
 
-private:
+  private:
     Prefs& prefs_;
 };
 

@@ -22,7 +22,7 @@ namespace {
 
 /// Stands in for the login screen until it exists: it only reports the arrival.
 class LoginArrival : public Controller {
-public:
+  public:
     std::string typeName() const override { return "LoginAccounts"; }
     void start() override { log().info("LoginAccounts: arrived"); }
 };

@@ -22,7 +22,8 @@ AudioSource* player(World& world, const char* name) {
 
 void onClick(Node* buttonNode, std::function<void(Node&)> fn) {
     if (!buttonNode) return;
-    if (auto* b = buttonNode->getComponent<Button>()) b->onClick().addListener([buttonNode, fn] { fn(*buttonNode); });
+    if (auto* b = buttonNode->getComponent<Button>())
+        b->onClick().addListener([buttonNode, fn] { fn(*buttonNode); });
 }
 
 }  // namespace
@@ -33,11 +34,13 @@ void Splash::configure(Properties& p, const std::vector<TemplateElement>&) {
 
 void Splash::start() {
     Prefs& prefs = world().prefs();
-    if (AudioSource* fx = player(world(), "SoundEffect")) fx->setVolume(prefGet(prefs, pref::soundVolume, 1.0f));
+    if (AudioSource* fx = player(world(), "SoundEffect"))
+        fx->setVolume(prefGet(prefs, pref::soundVolume, 1.0f));
     mainMusicSource_ = player(world(), "mainMusicSource");
     splashSound_ = player(world(), "splashSound");
     lang_ = findHub(world());
-    if (Node* s = world().findByName("SocketIO")) socket_ = s->getComponent<core::SocketIOComponent>();
+    if (Node* s = world().findByName("SocketIO"))
+        socket_ = s->getComponent<core::SocketIOComponent>();
     prefSet(prefs, pref::activeVsPage, 0);
     prefSet(prefs, pref::targetLanguage, 0);
     if (prefGet(prefs, pref::privacyPolicy) != 1) {
@@ -77,7 +80,8 @@ void Splash::privacyPolicyPopUpCreate() {
 void Splash::privacyPolicyYes(Node& e) {
     if (Node* root = popupRootOfButton(e)) closePopup(*root);
     prefSet(world().prefs(), pref::privacyPolicy, 1);
-    if (mainMusicSource_) mainMusicSource_->setVolume(prefGet(world().prefs(), pref::musicVolume, 0.5f));
+    if (mainMusicSource_)
+        mainMusicSource_->setVolume(prefGet(world().prefs(), pref::musicVolume, 0.5f));
 }
 
 void Splash::privacyPolicyNo() {

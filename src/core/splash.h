@@ -14,7 +14,7 @@ class SocketIOComponent;
 /// The splash screen: the privacy consent on the first run, the first-run defaults, and
 /// the wait for the server session before "LoginAccounts".
 class Splash : public Controller {
-public:
+  public:
     std::string typeName() const override { return "Splash"; }
     void configure(Properties& p, const std::vector<TemplateElement>&) override;
     void start() override;
@@ -32,7 +32,7 @@ public:
     int maxConnectTry = 2;
     bool goMainMenu = false;
 
-private:
+  private:
     Languages* lang_ = nullptr;
     core::SocketIOComponent* socket_ = nullptr;
     AudioSource* mainMusicSource_ = nullptr;

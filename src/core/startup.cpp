@@ -8,7 +8,9 @@
 
 namespace wordsky {
 
-void DontDestroy::start() { world().markPersistent(node()); }
+void DontDestroy::start() {
+    world().markPersistent(node());
+}
 
 void LoadAwake::update() {
     if (loaded_) return;
@@ -26,7 +28,8 @@ void MuteWhenAnimationEnds::lateUpdate() {
     if (!animator || animator->isPlaying() || animator->currentState().empty()) return;
     done_ = true;
     Node* target = world().findByName(player);
-    if (auto* source = target ? target->getComponent<AudioSource>() : nullptr) source->setMute(true);
+    if (auto* source = target ? target->getComponent<AudioSource>() : nullptr)
+        source->setMute(true);
 }
 
 }  // namespace wordsky

@@ -6,7 +6,7 @@ namespace wordsky {
 
 /// Keeps its object across scene loads, from the moment the object starts.
 class DontDestroy : public Component {
-public:
+  public:
     std::string typeName() const override { return "DontDestroy"; }
     void start() override;
 };
@@ -14,18 +14,18 @@ public:
 /// The start-up scene's controller: at the first frame it loads "Splash" directly (no
 /// handler reset and no tracking event; the services are only just starting).
 class LoadAwake : public Controller {
-public:
+  public:
     std::string typeName() const override { return "LoadAwake"; }
     void update() override;
 
-private:
+  private:
     bool loaded_ = false;
 };
 
 /// Mutes an audio player when the animator beside it finishes its state, so that a
 /// screen can wait for "the animation ended" by watching the player.
 class MuteWhenAnimationEnds : public Component {
-public:
+  public:
     std::string typeName() const override { return "MuteWhenAnimationEnds"; }
     void configure(Properties& p, const std::vector<TemplateElement>&) override;
     void lateUpdate() override;
@@ -33,7 +33,7 @@ public:
     /// Object name of the player to mute.
     std::string player;
 
-private:
+  private:
     bool done_ = false;
 };
 

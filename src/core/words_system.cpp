@@ -18,7 +18,10 @@ void WordsSystem::awake() {
 std::vector<std::string> WordsSystem::gorselTest() {
     auto& resources = world().resources();
     return database_.gorselTest(
-        [&](const std::string& path) { return resources.find(path, {".png", ".jpg"}).has_value(); }, log());
+        [&](const std::string& path) {
+            return resources.find(path, {".png", ".jpg"}).has_value();
+        },
+        log());
 }
 
 }  // namespace wordsky

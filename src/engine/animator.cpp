@@ -14,9 +14,11 @@ namespace {
 
 Ease parseEase(const std::string& name) {
     static const std::map<std::string, Ease> eases{
-        {"linear", Ease::Linear},   {"inQuad", Ease::InQuad},     {"outQuad", Ease::OutQuad},
-        {"inOutQuad", Ease::InOutQuad}, {"outBack", Ease::OutBack}, {"inBack", Ease::InBack},
-        {"outCubic", Ease::OutCubic}, {"inCubic", Ease::InCubic}, {"outElastic", Ease::OutElastic}};
+        {"linear", Ease::Linear},        {"inQuad", Ease::InQuad},
+        {"outQuad", Ease::OutQuad},      {"inOutQuad", Ease::InOutQuad},
+        {"outBack", Ease::OutBack},      {"inBack", Ease::InBack},
+        {"outCubic", Ease::OutCubic},    {"inCubic", Ease::InCubic},
+        {"outElastic", Ease::OutElastic}};
     auto it = eases.find(name);
     if (it == eases.end()) throw TemplateError("unknown ease \"" + name + "\"");
     return it->second;
@@ -24,10 +26,10 @@ Ease parseEase(const std::string& name) {
 
 Tween::Property parseProperty(const std::string& name) {
     static const std::map<std::string, Tween::Property> props{
-        {"scale", Tween::Property::Scale},         {"scaleX", Tween::Property::ScaleX},
-        {"scaleY", Tween::Property::ScaleY},       {"x", Tween::Property::PositionX},
-        {"y", Tween::Property::PositionY},         {"alpha", Tween::Property::Alpha},
-        {"fill", Tween::Property::Fill},           {"rotation", Tween::Property::Rotation},
+        {"scale", Tween::Property::Scale},   {"scaleX", Tween::Property::ScaleX},
+        {"scaleY", Tween::Property::ScaleY}, {"x", Tween::Property::PositionX},
+        {"y", Tween::Property::PositionY},   {"alpha", Tween::Property::Alpha},
+        {"fill", Tween::Property::Fill},     {"rotation", Tween::Property::Rotation},
         {"sprite", Tween::Property::Sprite}};
     auto it = props.find(name);
     if (it == props.end()) throw TemplateError("unknown tween property \"" + name + "\"");
@@ -42,7 +44,8 @@ AnimationState::End parseEnd(const std::string& name) {
     throw TemplateError("then=\"" + name + "\" is not stay, activate, deactivate or destroy");
 }
 
-Tween tween(Tween::Property p, float from, float to, float duration, Ease ease, float delay = 0.0f) {
+Tween tween(Tween::Property p, float from, float to, float duration, Ease ease,
+            float delay = 0.0f) {
     Tween t;
     t.property = p;
     t.from = from;
@@ -53,8 +56,8 @@ Tween tween(Tween::Property p, float from, float to, float duration, Ease ease, 
     return t;
 }
 
-AnimationState state(std::string name, std::vector<Tween> tweens, AnimationState::End end = AnimationState::End::Stay,
-                     bool loop = false) {
+AnimationState state(std::string name, std::vector<Tween> tweens,
+                     AnimationState::End end = AnimationState::End::Stay, bool loop = false) {
     AnimationState s;
     s.name = std::move(name);
     s.tweens = std::move(tweens);
@@ -70,14 +73,22 @@ float evaluateEase(Ease ease, float t) {
     constexpr float c1 = 1.70158f;
     constexpr float c3 = c1 + 1.0f;
     switch (ease) {
-        case Ease::Linear: return t;
-        case Ease::InQuad: return t * t;
-        case Ease::OutQuad: return 1 - (1 - t) * (1 - t);
-        case Ease::InOutQuad: return t < 0.5f ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2.0f) / 2;
-        case Ease::OutBack: return 1 + c3 * std::pow(t - 1, 3.0f) + c1 * std::pow(t - 1, 2.0f);
-        case Ease::InBack: return c3 * t * t * t - c1 * t * t;
-        case Ease::OutCubic: return 1 - std::pow(1 - t, 3.0f);
-        case Ease::InCubic: return t * t * t;
+        case Ease::Linear:
+            return t;
+        case Ease::InQuad:
+            return t * t;
+        case Ease::OutQuad:
+            return 1 - (1 - t) * (1 - t);
+        case Ease::InOutQuad:
+            return t < 0.5f ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2.0f) / 2;
+        case Ease::OutBack:
+            return 1 + c3 * std::pow(t - 1, 3.0f) + c1 * std::pow(t - 1, 2.0f);
+        case Ease::InBack:
+            return c3 * t * t * t - c1 * t * t;
+        case Ease::OutCubic:
+            return 1 - std::pow(1 - t, 3.0f);
+        case Ease::InCubic:
+            return t * t * t;
         case Ease::OutElastic: {
             if (t == 0 || t == 1) return t;
             constexpr float c4 = 2.0f * 3.14159265f / 3.0f;
@@ -99,25 +110,38 @@ const std::map<std::string, AnimationState>& Animator::presets() {
     static const std::map<std::string, AnimationState> presets = [] {
         std::map<std::string, AnimationState> m;
         auto add = [&](AnimationState s) { m[s.name] = s; };
-        add(state("OpenPopup", {tween(P::Scale, 0.6f, 1.0f, 0.3f, Ease::OutBack), tween(P::Alpha, 0.0f, 1.0f, 0.2f, Ease::OutQuad)}));
-        add(state("ClosePopup", {tween(P::Scale, 1.0f, 0.6f, 0.2f, Ease::InBack), tween(P::Alpha, 1.0f, 0.0f, 0.2f, Ease::InQuad)}, E::Deactivate));
-        add(state("OpenCard", {tween(P::ScaleX, 0.0f, 1.0f, 0.25f, Ease::OutCubic), tween(P::Alpha, 0.0f, 1.0f, 0.15f, Ease::Linear)}));
+        add(state("OpenPopup", {tween(P::Scale, 0.6f, 1.0f, 0.3f, Ease::OutBack),
+                                tween(P::Alpha, 0.0f, 1.0f, 0.2f, Ease::OutQuad)}));
+        add(state("ClosePopup",
+                  {tween(P::Scale, 1.0f, 0.6f, 0.2f, Ease::InBack),
+                   tween(P::Alpha, 1.0f, 0.0f, 0.2f, Ease::InQuad)},
+                  E::Deactivate));
+        add(state("OpenCard", {tween(P::ScaleX, 0.0f, 1.0f, 0.25f, Ease::OutCubic),
+                               tween(P::Alpha, 0.0f, 1.0f, 0.15f, Ease::Linear)}));
         add(state("CloseCard", {tween(P::ScaleX, 1.0f, 0.0f, 0.2f, Ease::InCubic)}, E::Deactivate));
-        add(state("StarAnim", {tween(P::Scale, 0.0f, 1.0f, 0.4f, Ease::OutElastic), tween(P::Rotation, -30.0f, 0.0f, 0.4f, Ease::OutQuad)}));
+        add(state("StarAnim", {tween(P::Scale, 0.0f, 1.0f, 0.4f, Ease::OutElastic),
+                               tween(P::Rotation, -30.0f, 0.0f, 0.4f, Ease::OutQuad)}));
         add(state("StarAnimReverse", {tween(P::Scale, 1.0f, 0.0f, 0.25f, Ease::InBack)}));
-        add(state("PlayVSAnim", {tween(P::Scale, 1.6f, 1.0f, 0.35f, Ease::OutBack), tween(P::Alpha, 0.0f, 1.0f, 0.25f, Ease::Linear)}));
-        add(state("PlayVSAnimReverse", {tween(P::Scale, 1.0f, 1.6f, 0.3f, Ease::InQuad), tween(P::Alpha, 1.0f, 0.0f, 0.3f, Ease::Linear)}, E::Deactivate));
+        add(state("PlayVSAnim", {tween(P::Scale, 1.6f, 1.0f, 0.35f, Ease::OutBack),
+                                 tween(P::Alpha, 0.0f, 1.0f, 0.25f, Ease::Linear)}));
+        add(state("PlayVSAnimReverse",
+                  {tween(P::Scale, 1.0f, 1.6f, 0.3f, Ease::InQuad),
+                   tween(P::Alpha, 1.0f, 0.0f, 0.3f, Ease::Linear)},
+                  E::Deactivate));
         add(state("FadeIn", {tween(P::Alpha, 0.0f, 1.0f, 0.3f, Ease::Linear)}));
         add(state("FadeOut", {tween(P::Alpha, 1.0f, 0.0f, 0.3f, Ease::Linear)}, E::Deactivate));
         add(state("Pulse", {tween(P::Scale, 1.0f, 1.08f, 0.5f, Ease::InOutQuad)}, E::Stay, true));
-        add(state("Shake", {tween(P::Rotation, -8.0f, 8.0f, 0.08f, Ease::InOutQuad), tween(P::Rotation, 8.0f, 0.0f, 0.08f, Ease::InOutQuad, 0.08f)}));
+        add(state("Shake", {tween(P::Rotation, -8.0f, 8.0f, 0.08f, Ease::InOutQuad),
+                            tween(P::Rotation, 8.0f, 0.0f, 0.08f, Ease::InOutQuad, 0.08f)}));
         add(state("Idle", {}));
         return m;
     }();
     return presets;
 }
 
-void Animator::addState(AnimationState state) { states_[state.name] = std::move(state); }
+void Animator::addState(AnimationState state) {
+    states_[state.name] = std::move(state);
+}
 
 void Animator::configure(Properties& p, const std::vector<TemplateElement>& children) {
     default_ = p.string("default", default_);
@@ -128,13 +152,15 @@ void Animator::configure(Properties& p, const std::vector<TemplateElement>& chil
             bools_[pp.string("name")] = pp.boolean("default", false);
             continue;
         }
-        if (child.tag != "state") throw TemplateError("<Animator> holds <state> and <param> elements");
+        if (child.tag != "state")
+            throw TemplateError("<Animator> holds <state> and <param> elements");
         Properties sp(child.attributes, nullptr);
         AnimationState s;
         const std::string preset = sp.string("preset");
         if (!preset.empty()) {
             auto it = presets().find(preset);
-            if (it == presets().end()) throw TemplateError("unknown animation preset \"" + preset + "\"");
+            if (it == presets().end())
+                throw TemplateError("unknown animation preset \"" + preset + "\"");
             s = it->second;
         }
         s.name = sp.string("name", preset);
@@ -161,7 +187,8 @@ void Animator::configure(Properties& p, const std::vector<TemplateElement>& chil
             tw.frames = tp.list("frames");
             s.tweens.push_back(std::move(tw));
         }
-        if (!sp.unused().empty()) throw TemplateError("unknown attribute \"" + sp.unused().front() + "\" on <state>");
+        if (!sp.unused().empty())
+            throw TemplateError("unknown attribute \"" + sp.unused().front() + "\" on <state>");
         states_[s.name] = std::move(s);
     }
 }
@@ -176,7 +203,8 @@ bool Animator::play(const std::string& name) {
         // A screen may name a shared animation it did not declare.
         auto preset = presets().find(name);
         if (preset == presets().end()) {
-            log().warn("animator on {} has no state \"{}\"", hasWorld() ? node().path() : "?", name);
+            log().warn("animator on {} has no state \"{}\"", hasWorld() ? node().path() : "?",
+                       name);
             return false;
         }
         it = states_.emplace(name, preset->second).first;
@@ -249,28 +277,46 @@ void Animator::apply(const AnimationState& s, double t) {
             }
             if (shadowed) continue;
         }
-        const float local = tw.duration <= 0 ? 1.0f : static_cast<float>(std::clamp((t - tw.delay) / tw.duration, 0.0, 1.0));
+        const float local =
+            tw.duration <= 0
+                ? 1.0f
+                : static_cast<float>(std::clamp((t - tw.delay) / tw.duration, 0.0, 1.0));
         const float v = lerp(tw.from, tw.to, evaluateEase(tw.ease, local));
         switch (tw.property) {
-            case Tween::Property::Scale: n.scale.x = n.scale.y = v; break;
-            case Tween::Property::ScaleX: n.scale.x = v; break;
-            case Tween::Property::ScaleY: n.scale.y = v; break;
+            case Tween::Property::Scale:
+                n.scale.x = n.scale.y = v;
+                break;
+            case Tween::Property::ScaleX:
+                n.scale.x = v;
+                break;
+            case Tween::Property::ScaleY:
+                n.scale.y = v;
+                break;
             case Tween::Property::PositionX:
-                if (n.hasRect) n.rect.anchoredPosition.x = (tw.relative ? basePosition_.x : 0.0f) + v;
-                else n.position.x = v;
+                if (n.hasRect)
+                    n.rect.anchoredPosition.x = (tw.relative ? basePosition_.x : 0.0f) + v;
+                else
+                    n.position.x = v;
                 break;
             case Tween::Property::PositionY:
-                if (n.hasRect) n.rect.anchoredPosition.y = (tw.relative ? basePosition_.y : 0.0f) + v;
-                else n.position.y = v;
+                if (n.hasRect)
+                    n.rect.anchoredPosition.y = (tw.relative ? basePosition_.y : 0.0f) + v;
+                else
+                    n.position.y = v;
                 break;
-            case Tween::Property::Alpha: n.alpha = v; break;
-            case Tween::Property::Rotation: n.rotationZ = v; break;
+            case Tween::Property::Alpha:
+                n.alpha = v;
+                break;
+            case Tween::Property::Rotation:
+                n.rotationZ = v;
+                break;
             case Tween::Property::Fill:
                 if (auto* img = n.getComponent<Image>()) img->setFillAmount(v);
                 break;
             case Tween::Property::Sprite:
                 if (auto* img = n.getComponent<Image>(); img && !tw.frames.empty()) {
-                    const auto index = std::min(tw.frames.size() - 1, static_cast<std::size_t>(local * tw.frames.size()));
+                    const auto index = std::min(tw.frames.size() - 1,
+                                                static_cast<std::size_t>(local * tw.frames.size()));
                     img->setSprite(tw.frames[index]);
                 }
                 break;
@@ -280,10 +326,17 @@ void Animator::apply(const AnimationState& s, double t) {
 
 void Animator::finish(const AnimationState& s) {
     switch (s.end) {
-        case AnimationState::End::Stay: break;
-        case AnimationState::End::Activate: node().setActive(true); break;
-        case AnimationState::End::Deactivate: node().setActive(false); break;
-        case AnimationState::End::Destroy: node().destroy(); break;
+        case AnimationState::End::Stay:
+            break;
+        case AnimationState::End::Activate:
+            node().setActive(true);
+            break;
+        case AnimationState::End::Deactivate:
+            node().setActive(false);
+            break;
+        case AnimationState::End::Destroy:
+            node().destroy();
+            break;
     }
 }
 

@@ -10,11 +10,31 @@
 namespace wordsky {
 
 /// Easing curves of tweens.
-enum class Ease { Linear, InQuad, OutQuad, InOutQuad, OutBack, InBack, OutCubic, InCubic, OutElastic };
+enum class Ease {
+    Linear,
+    InQuad,
+    OutQuad,
+    InOutQuad,
+    OutBack,
+    InBack,
+    OutCubic,
+    InCubic,
+    OutElastic
+};
 
 /// One property animated over a state: from -> to over [delay, delay + duration] seconds.
 struct Tween {
-    enum class Property { Scale, ScaleX, ScaleY, PositionX, PositionY, Alpha, Fill, Rotation, Sprite };
+    enum class Property {
+        Scale,
+        ScaleX,
+        ScaleY,
+        PositionX,
+        PositionY,
+        Alpha,
+        Fill,
+        Rotation,
+        Sprite
+    };
     Property property = Property::Scale;
     float from = 0.0f;
     float to = 1.0f;
@@ -40,12 +60,13 @@ struct AnimationState {
 /// Plays named states declared in the template, e.g.
 ///   <Animator default="Idle" unscaled="true">
 ///     <state name="OpenPopup" preset="OpenPopup"/>
-///     <state name="Pulse" loop="true"><tween property="scale" from="1" to="1.1" duration="0.5"/></state>
+///     <state name="Pulse" loop="true"><tween property="scale" from="1" to="1.1"
+///     duration="0.5"/></state>
 ///   </Animator>
 /// Presets are the shared named animations of the game ("OpenPopup", "ClosePopup", ...).
 /// Unscaled animators run while the time scale is 0 (pause menus).
 class Animator : public Component {
-public:
+  public:
     std::string typeName() const override { return "Animator"; }
     void configure(Properties& p, const std::vector<TemplateElement>& children) override;
     void start() override;
@@ -69,7 +90,7 @@ public:
     /// The shared named animations a template may refer to as `preset`.
     static const std::map<std::string, AnimationState>& presets();
 
-private:
+  private:
     void apply(const AnimationState& state, double t);
     void finish(const AnimationState& state);
 

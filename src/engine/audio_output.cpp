@@ -16,8 +16,9 @@ void NullAudioOutput::stop(VoiceId voice) {
 }
 
 bool NullAudioOutput::isPlaying(VoiceId voice) const {
-    return std::any_of(voices_.begin(), voices_.end(),
-                       [&](const Voice& v) { return v.id == voice && (v.endsAt < 0 || v.endsAt > now_); });
+    return std::any_of(voices_.begin(), voices_.end(), [&](const Voice& v) {
+        return v.id == voice && (v.endsAt < 0 || v.endsAt > now_);
+    });
 }
 
 }  // namespace wordsky

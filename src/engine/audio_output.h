@@ -10,7 +10,7 @@ namespace wordsky {
 /// Where sounds go. The window uses a mixer; tests and servers use `NullAudioOutput`.
 /// A voice is one playing clip; ids are never reused.
 class AudioOutput {
-public:
+  public:
     using VoiceId = std::uint64_t;
     virtual ~AudioOutput() = default;
     /// Starts `clip` at `volume` (0..1); returns 0 when it cannot play.
@@ -25,14 +25,14 @@ public:
 /// Plays nothing, but keeps each voice "playing" for the clip's length so that game logic
 /// waiting for a sound to end behaves as it would with speakers.
 class NullAudioOutput : public AudioOutput {
-public:
+  public:
     VoiceId play(const AudioClip& clip, float volume, bool loop) override;
     void setVolume(VoiceId, float) override {}
     void stop(VoiceId voice) override;
     bool isPlaying(VoiceId voice) const override;
     void advance(double seconds) override { now_ += seconds; }
 
-private:
+  private:
     struct Voice {
         VoiceId id;
         double endsAt;  ///< < 0 loops until stopped

@@ -29,7 +29,8 @@ void AudioSource::setVolume(float volume) {
     volume_ = std::clamp(volume, 0.0f, 1.0f);
     if (!hasWorld()) return;
     if (voice_) world().audio().setVolume(voice_, effectiveVolume());
-    for (const auto& shot : oneShots_) world().audio().setVolume(shot.voice, effectiveVolume(shot.scale));
+    for (const auto& shot : oneShots_)
+        world().audio().setVolume(shot.voice, effectiveVolume(shot.scale));
 }
 
 void AudioSource::setMute(bool mute) {
@@ -51,7 +52,9 @@ void AudioSource::stop() {
     voice_ = 0;
 }
 
-bool AudioSource::isPlaying() const { return voice_ && hasWorld() && world().audio().isPlaying(voice_); }
+bool AudioSource::isPlaying() const {
+    return voice_ && hasWorld() && world().audio().isPlaying(voice_);
+}
 
 void AudioSource::playOneShot(const std::string& path, float volumeScale) {
     if (path.empty() || !hasWorld()) return;
@@ -59,7 +62,8 @@ void AudioSource::playOneShot(const std::string& path, float volumeScale) {
     if (!clip) return;
     auto& out = world().audio();
     std::erase_if(oneShots_, [&](const OneShot& s) { return !out.isPlaying(s.voice); });
-    if (auto voice = out.play(*clip, effectiveVolume(volumeScale), false)) oneShots_.push_back({voice, volumeScale});
+    if (auto voice = out.play(*clip, effectiveVolume(volumeScale), false))
+        oneShots_.push_back({voice, volumeScale});
     lastPlayed_ = path;
 }
 

@@ -11,7 +11,7 @@ namespace wordsky {
 /// Plays sounds on the world's audio output: one main clip (music, a spoken word) and any
 /// number of one-shots. Volume 0..1; mute silences without stopping.
 class AudioSource : public Component {
-public:
+  public:
     std::string typeName() const override { return "AudioSource"; }
     void configure(Properties& p, const std::vector<TemplateElement>&) override;
     void start() override;
@@ -35,7 +35,7 @@ public:
     /// The last clip started on this source (main or one-shot), for tests and dumps.
     const std::string& lastPlayed() const { return lastPlayed_; }
 
-private:
+  private:
     float effectiveVolume(float scale = 1.0f) const { return mute_ ? 0.0f : volume_ * scale; }
 
     std::string clip_;

@@ -10,7 +10,7 @@ namespace wordsky {
 /// A dynamic rigid body that moves its node. Mass in kilograms, velocity in world units
 /// per second, forces in newtons.
 class Body2D : public Component {
-public:
+  public:
     std::string typeName() const override { return "Body2D"; }
     void configure(Properties& p, const std::vector<TemplateElement>&) override;
     void awake() override;
@@ -33,7 +33,7 @@ public:
     /// Copies the body's position into the node (called after each physics step).
     void syncNode();
 
-private:
+  private:
     b2Body* body_ = nullptr;
     float gravityScale_ = 1.0f;
     float mass_ = 1.0f;

@@ -9,7 +9,7 @@ namespace wordsky {
 /// height in world units; the screen is the canvas reference size (1080 x 1920 units),
 /// origin bottom left.
 class Camera : public Component {
-public:
+  public:
     static constexpr float kScreenWidth = 1080.0f;
     static constexpr float kScreenHeight = 1920.0f;
 
@@ -25,7 +25,7 @@ public:
     /// The first active camera of the world, or null.
     static Camera* main(World& world);
 
-private:
+  private:
     float orthographicSize_ = 9.6f;
     Color background_{0.36f, 0.72f, 0.93f, 1.0f};
 };
@@ -33,21 +33,30 @@ private:
 /// Draws a sprite at its node's transform. Size in world units (0 keeps the sprite's
 /// aspect at a height of 1).
 class SpriteRenderer : public Component {
-public:
+  public:
     std::string typeName() const override { return "SpriteRenderer"; }
     void configure(Properties& p, const std::vector<TemplateElement>&) override;
 
     const std::string& sprite() const { return sprite_; }
-    void setSprite(std::string path) { sprite_ = std::move(path); ++version_; }
+    void setSprite(std::string path) {
+        sprite_ = std::move(path);
+        ++version_;
+    }
     Color color() const { return color_; }
-    void setColor(Color c) { color_ = c; ++version_; }
+    void setColor(Color c) {
+        color_ = c;
+        ++version_;
+    }
     Vec2 size() const { return size_; }
-    void setSize(Vec2 size) { size_ = size; ++version_; }
+    void setSize(Vec2 size) {
+        size_ = size;
+        ++version_;
+    }
     int sortingOrder() const { return sortingOrder_; }
     void setSortingOrder(int order) { sortingOrder_ = order; }
     std::uint64_t version() const { return version_; }
 
-private:
+  private:
     std::string sprite_;
     Color color_;
     Vec2 size_{1.0f, 1.0f};

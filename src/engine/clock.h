@@ -6,7 +6,7 @@ namespace wordsky {
 
 /// Game time. Scaled time follows `timeScale` (0 stops it); unscaled time is real frame time.
 class Clock {
-public:
+  public:
     /// Fixed step of physics and `fixedUpdate`, in seconds of scaled time.
     static constexpr double kFixedDelta = 0.02;
 
@@ -25,7 +25,7 @@ public:
     /// Starts a frame that lasted `realSeconds`; returns the number of fixed steps now due.
     int beginFrame(double realSeconds);
 
-private:
+  private:
     double timeScale_ = 1.0;
     double time_ = 0.0;
     double unscaledTime_ = 0.0;

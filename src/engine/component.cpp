@@ -9,21 +9,29 @@ Component::~Component() {
     if (node_ && node_->world()) node_->world()->timers().cancelOwnedBy(this);
 }
 
-World& Component::world() const { return *node_->world(); }
+World& Component::world() const {
+    return *node_->world();
+}
 
-bool Component::hasWorld() const { return node_ && node_->world(); }
+bool Component::hasWorld() const {
+    return node_ && node_->world();
+}
 
-bool Component::isActiveAndEnabled() const { return enabled_ && !destroyed_ && node_ && node_->activeInHierarchy(); }
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && !destroyed_ && node_ && node_->activeInHierarchy();
+}
 
 TimerId Component::invoke(std::function<void()> fn, double delaySeconds) {
     auto& w = world();
     return w.timers().add(this, std::move(fn), w.clock().time() + delaySeconds, 0.0, false);
 }
 
-TimerId Component::invokeRepeating(std::function<void()> fn, double delaySeconds, double intervalSeconds) {
+TimerId Component::invokeRepeating(std::function<void()> fn, double delaySeconds,
+                                   double intervalSeconds) {
     auto& w = world();
     if (intervalSeconds <= 0) intervalSeconds = Clock::kFixedDelta;
-    return w.timers().add(this, std::move(fn), w.clock().time() + delaySeconds, intervalSeconds, false);
+    return w.timers().add(this, std::move(fn), w.clock().time() + delaySeconds, intervalSeconds,
+                          false);
 }
 
 TimerId Component::invokeUnscaled(std::function<void()> fn, double delaySeconds) {

@@ -28,7 +28,7 @@ using TimerId = std::uint64_t;
 /// `update` every frame, `fixedUpdate` every fixed step of the scaled clock, `onDestroy`
 /// once when the component or its node is destroyed (its timers are already cancelled).
 class Component {
-public:
+  public:
     Component() = default;
     Component(const Component&) = delete;
     Component& operator=(const Component&) = delete;
@@ -75,7 +75,7 @@ public:
     /// Cancels every timer this component started.
     void cancelAllInvokes();
 
-private:
+  private:
     friend class Node;
     friend class World;
     Node* node_ = nullptr;

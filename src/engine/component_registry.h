@@ -13,7 +13,7 @@ namespace wordsky {
 /// to constructors. Engine components are added by `registerEngineComponents`; each game
 /// folder adds its own, explicitly, at start-up.
 class ComponentRegistry {
-public:
+  public:
     using Factory = std::function<std::unique_ptr<Component>()>;
 
     template <typename T>
@@ -28,7 +28,7 @@ public:
     }
     bool has(const std::string& name) const { return factories_.contains(name); }
 
-private:
+  private:
     std::map<std::string, Factory> factories_;
 };
 

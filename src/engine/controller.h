@@ -8,12 +8,12 @@ namespace wordsky {
 /// The one behaviour of a scene that its template's controls bind to. A controller fills
 /// its operation table in `registerOperations`, which runs before the template is built.
 class Controller : public Component {
-public:
+  public:
     /// Adds the operations the screen template may name.
     virtual void registerOperations(OperationTable& table) { (void)table; }
     OperationTable& operations() { return operations_; }
 
-private:
+  private:
     OperationTable operations_;
 };
 

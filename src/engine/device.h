@@ -7,7 +7,7 @@ namespace wordsky {
 
 /// Facts about the machine the game runs on, and the requests the game makes of it.
 class Device {
-public:
+  public:
     /// `dataFolder` keeps the unique id across runs; `language` is the device's language tag,
     /// e.g. "tr_TR.UTF-8" or "de" (from the environment's locale when empty).
     Device(std::filesystem::path dataFolder, std::string language = "");
@@ -30,7 +30,7 @@ public:
     void quit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
 
-private:
+  private:
     std::filesystem::path dataFolder_;
     std::string language_;
     std::string uniqueId_;

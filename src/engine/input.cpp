@@ -4,11 +4,21 @@
 
 namespace wordsky {
 
-void Input::queuePointerDown(Vec2 position) { pending_.push_back({Kind::Down, position}); }
-void Input::queuePointerMove(Vec2 position) { pending_.push_back({Kind::Move, position}); }
-void Input::queuePointerUp(Vec2 position) { pending_.push_back({Kind::Up, position}); }
-void Input::queueKey(Key key) { pending_.push_back({Kind::Key, {}, key}); }
-void Input::queueText(const std::string& utf8) { pending_.push_back({Kind::Text, {}, Key::Other, utf8}); }
+void Input::queuePointerDown(Vec2 position) {
+    pending_.push_back({Kind::Down, position});
+}
+void Input::queuePointerMove(Vec2 position) {
+    pending_.push_back({Kind::Move, position});
+}
+void Input::queuePointerUp(Vec2 position) {
+    pending_.push_back({Kind::Up, position});
+}
+void Input::queueKey(Key key) {
+    pending_.push_back({Kind::Key, {}, key});
+}
+void Input::queueText(const std::string& utf8) {
+    pending_.push_back({Kind::Text, {}, Key::Other, utf8});
+}
 
 void Input::beginFrame() {
     pressedThisFrame_ = false;

@@ -8,7 +8,21 @@
 namespace wordsky {
 
 /// Keys the game reacts to; the window maps its keyboard onto these.
-enum class Key { Escape, Back, Enter, Backspace, Left, Right, Up, Down, Digit1, Digit2, Digit3, F12, Other };
+enum class Key {
+    Escape,
+    Back,
+    Enter,
+    Backspace,
+    Left,
+    Right,
+    Up,
+    Down,
+    Digit1,
+    Digit2,
+    Digit3,
+    F12,
+    Other
+};
 
 enum class TouchPhase { Began, Moved, Stationary, Ended };
 
@@ -22,7 +36,7 @@ struct Touch {
 /// raw events at any time; `beginFrame` applies them so that a frame sees a stable state.
 /// Screen units are the canvas reference pixels (1080 x 1920), origin bottom left.
 class Input {
-public:
+  public:
     // Queued from outside the frame.
     void queuePointerDown(Vec2 position);
     void queuePointerMove(Vec2 position);
@@ -45,7 +59,7 @@ public:
     bool keyPressedThisFrame(Key key) const;
     const std::string& textThisFrame() const { return text_; }
 
-private:
+  private:
     enum class Kind { Down, Move, Up, Key, Text };
     struct Event {
         Kind kind;

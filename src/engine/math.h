@@ -48,6 +48,8 @@ struct Color {
     bool operator==(const Color&) const = default;
 };
 
-inline float lerp(float a, float b, float t) { return a + (b - a) * t; }
+inline float lerp(float a, float b, float t) {
+    return a + (b - a) * t;
+}
 
 }  // namespace wordsky

@@ -17,7 +17,7 @@ class World;
 /// One object of a scene: a name, a tag, an active flag, a transform, an optional UI rect,
 /// ordered children and components. Nodes own their children and components.
 class Node {
-public:
+  public:
     explicit Node(std::string name = "Node");
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
@@ -116,7 +116,7 @@ public:
     }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
-private:
+  private:
     friend class World;
     template <typename T>
     void collect(std::vector<T*>& out, bool includeInactive) const {

@@ -10,7 +10,7 @@ namespace wordsky {
 /// say `onClick="sendEmoji:3"`: the name selects the operation, the text after ':' is its
 /// argument ("" when absent).
 class OperationTable {
-public:
+  public:
     using Operation = std::function<void(const std::string& argument)>;
 
     void add(const std::string& name, Operation op) { ops_[name] = std::move(op); }
@@ -28,7 +28,7 @@ public:
     }
     const std::map<std::string, Operation>& all() const { return ops_; }
 
-private:
+  private:
     std::map<std::string, Operation> ops_;
 };
 

@@ -42,9 +42,13 @@ Collider2D* PhysicsWorld::overlapPoint(Vec2 point) const {
     return best;
 }
 
-void PhysicsWorld::add(Collider2D* collider) { colliders_.push_back(collider); }
+void PhysicsWorld::add(Collider2D* collider) {
+    colliders_.push_back(collider);
+}
 
-void PhysicsWorld::remove(Collider2D* collider) { std::erase(colliders_, collider); }
+void PhysicsWorld::remove(Collider2D* collider) {
+    std::erase(colliders_, collider);
+}
 
 // ---- Body2D ----
 
@@ -150,7 +154,9 @@ bool Collider2D::containsPoint(Vec2 point) const {
     return std::abs(d.x) <= size_.x * 0.5f * sx && std::abs(d.y) <= size_.y * 0.5f * sy;
 }
 
-const std::string& Collider2D::tag() const { return node().tag(); }
+const std::string& Collider2D::tag() const {
+    return node().tag();
+}
 
 // ---- Camera ----
 

@@ -16,7 +16,7 @@ class Collider2D;
 /// The 2D physics of the scene (Box2D), stepped by the world at each fixed step.
 /// Gravity is -9.81 world units per second squared on y.
 class PhysicsWorld {
-public:
+  public:
     PhysicsWorld();
     ~PhysicsWorld();
 
@@ -32,7 +32,7 @@ public:
     void add(Collider2D* collider);
     void remove(Collider2D* collider);
 
-private:
+  private:
     std::unique_ptr<b2World> world_;
     std::vector<Collider2D*> colliders_;
 };

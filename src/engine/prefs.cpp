@@ -1,10 +1,10 @@
 #include "engine/prefs.h"
 
+#include <fmt/format.h>
 #include <sqlite3.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <fmt/format.h>
 
 #include "engine/log.h"
 
@@ -18,11 +18,14 @@ struct Statement {
     }
     ~Statement() { sqlite3_finalize(stmt); }
     void bind(int index, const std::string& text) {
-        sqlite3_bind_text(stmt, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, index, text.c_str(), static_cast<int>(text.size()),
+                          SQLITE_TRANSIENT);
     }
 };
 
-std::string formatFloat(float v) { return fmt::format("{}", v); }
+std::string formatFloat(float v) {
+    return fmt::format("{}", v);
+}
 
 }  // namespace
 
@@ -60,7 +63,9 @@ Prefs::Prefs(const std::filesystem::path& file) : file_(file) {
     if (!open()) log().error("prefs: cannot open a fresh store at {}", file_.string());
 }
 
-Prefs::~Prefs() { sqlite3_close(db_); }
+Prefs::~Prefs() {
+    sqlite3_close(db_);
+}
 
 bool Prefs::open() {
     sqlite3_close(db_);
@@ -74,7 +79,8 @@ bool Prefs::open() {
     // WAL with full sync: a committed write survives a kill or a power cut.
     const char* setup =
         "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
-        "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY, type INTEGER NOT NULL, value TEXT NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY, type INTEGER NOT NULL, value TEXT "
+        "NOT NULL);"
         "SELECT count(*) FROM prefs;";
     if (sqlite3_exec(db_, setup, nullptr, nullptr, nullptr) != SQLITE_OK) {
         sqlite3_close(db_);
@@ -108,8 +114,9 @@ void Prefs::loadCache() {
 void Prefs::write(const std::string& key, Type type, const std::string& value) {
     cache_[key] = Entry{key, type, value};
     if (!db_) return;
-    Statement s(db_, "INSERT INTO prefs(key, type, value) VALUES(?1, ?2, ?3) "
-                     "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value");
+    Statement s(db_,
+                "INSERT INTO prefs(key, type, value) VALUES(?1, ?2, ?3) "
+                "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value");
     if (!s.stmt) return;
     s.bind(1, key);
     sqlite3_bind_int(s.stmt, 2, static_cast<int>(type));
@@ -137,11 +144,19 @@ std::string Prefs::getString(const std::string& key, const std::string& defaultV
     return text;
 }
 
-void Prefs::setInt(const std::string& key, int value) { write(key, Type::Int, std::to_string(value)); }
-void Prefs::setFloat(const std::string& key, float value) { write(key, Type::Float, formatFloat(value)); }
-void Prefs::setString(const std::string& key, const std::string& value) { write(key, Type::String, value); }
+void Prefs::setInt(const std::string& key, int value) {
+    write(key, Type::Int, std::to_string(value));
+}
+void Prefs::setFloat(const std::string& key, float value) {
+    write(key, Type::Float, formatFloat(value));
+}
+void Prefs::setString(const std::string& key, const std::string& value) {
+    write(key, Type::String, value);
+}
 
-bool Prefs::hasKey(const std::string& key) const { return cache_.contains(key); }
+bool Prefs::hasKey(const std::string& key) const {
+    return cache_.contains(key);
+}
 
 void Prefs::deleteKey(const std::string& key) {
     cache_.erase(key);

@@ -13,7 +13,7 @@ namespace wordsky {
 /// SQLite file. Every write is durable when the call returns (synchronous commit).
 /// Reading a key that is missing, or stored with another type, returns the given default.
 class Prefs {
-public:
+  public:
     enum class Type { Int = 1, Float = 2, String = 3 };
     struct Entry {
         std::string key;
@@ -44,7 +44,7 @@ public:
     std::vector<Entry> entries() const;
     const std::filesystem::path& file() const { return file_; }
 
-private:
+  private:
     bool open();
     bool read(const std::string& key, Type type, std::string& out) const;
     void write(const std::string& key, Type type, const std::string& value);

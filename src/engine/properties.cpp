@@ -10,7 +10,8 @@ float parseFloat(const std::string& key, const std::string& text) {
     float v = 0;
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, v);
-    if (ec != std::errc() || ptr != end) throw TemplateError("attribute " + key + "=\"" + text + "\" is not a number");
+    if (ec != std::errc() || ptr != end)
+        throw TemplateError("attribute " + key + "=\"" + text + "\" is not a number");
     return v;
 }
 
@@ -58,7 +59,8 @@ int Properties::integer(const std::string& key, int fallback) {
     int out = 0;
     const char* end = v->data() + v->size();
     auto [ptr, ec] = std::from_chars(v->data(), end, out);
-    if (ec != std::errc() || ptr != end) throw TemplateError("attribute " + key + "=\"" + *v + "\" is not an integer");
+    if (ec != std::errc() || ptr != end)
+        throw TemplateError("attribute " + key + "=\"" + *v + "\" is not an integer");
     return out;
 }
 
@@ -75,7 +77,8 @@ Vec2 Properties::vec2(const std::string& key, Vec2 fallback) {
     if (!v) return fallback;
     auto f = parseFloats(key, *v);
     if (f.size() == 1) return {f[0], f[0]};
-    if (f.size() != 2) throw TemplateError("attribute " + key + "=\"" + *v + "\" needs two numbers");
+    if (f.size() != 2)
+        throw TemplateError("attribute " + key + "=\"" + *v + "\" needs two numbers");
     return {f[0], f[1]};
 }
 
@@ -85,16 +88,19 @@ Vec3 Properties::vec3(const std::string& key, Vec3 fallback) {
     auto f = parseFloats(key, *v);
     if (f.size() == 1) return {f[0], f[0], f[0]};
     if (f.size() == 2) return {f[0], f[1], fallback.z};
-    if (f.size() != 3) throw TemplateError("attribute " + key + "=\"" + *v + "\" needs two or three numbers");
+    if (f.size() != 3)
+        throw TemplateError("attribute " + key + "=\"" + *v + "\" needs two or three numbers");
     return {f[0], f[1], f[2]};
 }
 
 std::optional<Color> Properties::parseColor(const std::string& text) {
     static const std::map<std::string, Color> named{
-        {"white", {1, 1, 1, 1}},      {"black", {0, 0, 0, 1}},        {"red", {1, 0, 0, 1}},
-        {"green", {0, 0.5f, 0, 1}},   {"blue", {0, 0, 1, 1}},         {"yellow", {1, 0.92f, 0.016f, 1}},
-        {"orange", {1, 0.647f, 0, 1}}, {"grey", {0.5f, 0.5f, 0.5f, 1}}, {"gray", {0.5f, 0.5f, 0.5f, 1}},
-        {"clear", {0, 0, 0, 0}},      {"cyan", {0, 1, 1, 1}},         {"magenta", {1, 0, 1, 1}}};
+        {"white", {1, 1, 1, 1}},         {"black", {0, 0, 0, 1}},
+        {"red", {1, 0, 0, 1}},           {"green", {0, 0.5f, 0, 1}},
+        {"blue", {0, 0, 1, 1}},          {"yellow", {1, 0.92f, 0.016f, 1}},
+        {"orange", {1, 0.647f, 0, 1}},   {"grey", {0.5f, 0.5f, 0.5f, 1}},
+        {"gray", {0.5f, 0.5f, 0.5f, 1}}, {"clear", {0, 0, 0, 0}},
+        {"cyan", {0, 1, 1, 1}},          {"magenta", {1, 0, 1, 1}}};
     if (auto it = named.find(text); it != named.end()) return it->second;
     if (text.size() < 2 || text[0] != '#') return std::nullopt;
     std::string hex = text.substr(1);

@@ -14,14 +14,14 @@ namespace wordsky {
 
 /// A template could not be turned into nodes: the message names the file, the line and why.
 class TemplateError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 /// The attributes of one template element, read with their types. Reading marks an
 /// attribute as used, so that a misspelt attribute fails the load instead of being ignored.
 class Properties {
-public:
+  public:
     Properties(std::map<std::string, std::string> values, const OperationTable* operations)
         : values_(std::move(values)), operations_(operations) {}
 
@@ -43,7 +43,7 @@ public:
     /// Parses a colour as `color` does; nullopt when it is not one.
     static std::optional<Color> parseColor(const std::string& text);
 
-private:
+  private:
     const std::string* take(const std::string& key);
 
     std::map<std::string, std::string> values_;

@@ -7,7 +7,7 @@ namespace wordsky {
 
 /// The one source of randomness of the game; seed it for reproducible runs and tests.
 class Random {
-public:
+  public:
     explicit Random(std::uint64_t seed = std::random_device{}()) : engine_(seed) {}
     void seed(std::uint64_t seed) { engine_.seed(seed); }
     /// An integer in [minInclusive, maxExclusive); returns minInclusive for an empty range.
@@ -18,7 +18,7 @@ public:
     float value();
     std::mt19937_64& engine() { return engine_; }
 
-private:
+  private:
     std::mt19937_64 engine_;
 };
 

@@ -16,10 +16,12 @@ const std::vector<std::string> kSoundExts{".ogg", ".wav"};
 const std::vector<std::string> kTextExts{".xml", ".txt", ".json"};
 
 std::uint32_t be32(const unsigned char* p) {
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) |
+           p[3];
 }
 std::uint32_t le32(const unsigned char* p) {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
+           (std::uint32_t(p[3]) << 24);
 }
 
 std::string readAll(const std::filesystem::path& file) {
@@ -41,10 +43,11 @@ void Resources::reportMissing(const std::string& kind, const std::string& path) 
     warnOnce(kind + ":" + path, "resource missing: " + kind + " \"" + path + "\"");
 }
 
-std::optional<std::filesystem::path> Resources::find(const std::string& path,
-                                                     const std::vector<std::string>& extensions) const {
+std::optional<std::filesystem::path> Resources::find(
+    const std::string& path, const std::vector<std::string>& extensions) const {
     // Resource paths come from data files; keep them inside the roots.
-    if (path.empty() || path.front() == '/' || path.find("..") != std::string::npos) return std::nullopt;
+    if (path.empty() || path.front() == '/' || path.find("..") != std::string::npos)
+        return std::nullopt;
     for (const auto& root : roots_) {
         for (const auto& ext : extensions) {
             auto candidate = root / (path + ext);
@@ -91,9 +94,11 @@ std::vector<std::shared_ptr<const Sprite>> Resources::sprites(const std::string&
             std::error_code ec;
             for (const auto& entry : std::filesystem::directory_iterator(root / folder, ec)) {
                 const auto ext = entry.path().extension().string();
-                if (std::find(kImageExts.begin(), kImageExts.end(), ext) == kImageExts.end()) continue;
+                if (std::find(kImageExts.begin(), kImageExts.end(), ext) == kImageExts.end())
+                    continue;
                 auto name = entry.path().stem().string();
-                if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+                if (std::find(names.begin(), names.end(), name) == names.end())
+                    names.push_back(name);
             }
         }
     }
@@ -159,7 +164,8 @@ double readSoundDuration(const std::filesystem::path& file) {
         std::uint32_t byteRate = 0;
         for (std::size_t pos = 12; pos + 8 <= data.size();) {
             const std::uint32_t size = le32(p + pos + 4);
-            if (data.compare(pos, 4, "fmt ") == 0 && pos + 20 <= data.size()) byteRate = le32(p + pos + 16);
+            if (data.compare(pos, 4, "fmt ") == 0 && pos + 20 <= data.size())
+                byteRate = le32(p + pos + 16);
             if (data.compare(pos, 4, "data") == 0) return byteRate ? double(size) / byteRate : 0.0;
             pos += 8 + size + (size & 1);
         }
@@ -180,7 +186,8 @@ double readSoundDuration(const std::filesystem::path& file) {
 bool naturalLess(const std::string& a, const std::string& b) {
     std::size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
-        if (std::isdigit(static_cast<unsigned char>(a[i])) && std::isdigit(static_cast<unsigned char>(b[j]))) {
+        if (std::isdigit(static_cast<unsigned char>(a[i])) &&
+            std::isdigit(static_cast<unsigned char>(b[j]))) {
             std::size_t i2 = i, j2 = j;
             while (i2 < a.size() && std::isdigit(static_cast<unsigned char>(a[i2]))) ++i2;
             while (j2 < b.size() && std::isdigit(static_cast<unsigned char>(b[j2]))) ++j2;

@@ -13,7 +13,7 @@ namespace wordsky {
 struct Sprite {
     std::string name;  ///< resource path without extension, e.g. "Words/Images/apple"
     std::filesystem::path file;
-    int width = 0;     ///< in pixels, 0 when the header could not be read
+    int width = 0;  ///< in pixels, 0 when the header could not be read
     int height = 0;
 };
 
@@ -29,7 +29,7 @@ struct AudioClip {
 /// resources, then the generated media). Results are cached; a missing resource returns
 /// empty and is logged once.
 class Resources {
-public:
+  public:
     explicit Resources(std::vector<std::filesystem::path> roots);
     /// The roots of this checkout: "resources/" and the build's generated media.
     static std::vector<std::filesystem::path> defaultRoots();
@@ -45,7 +45,7 @@ public:
                                               const std::vector<std::string>& extensions) const;
     const std::vector<std::filesystem::path>& roots() const { return roots_; }
 
-private:
+  private:
     void reportMissing(const std::string& kind, const std::string& path) const;
 
     std::vector<std::filesystem::path> roots_;

@@ -11,10 +11,10 @@ namespace wordsky {
 
 /// Scene name -> its template ("Scenes/<template>") and the controller that drives it.
 class SceneRegistry {
-public:
+  public:
     using ControllerFactory = std::function<std::unique_ptr<Controller>()>;
     struct Entry {
-        std::string templatePath;   ///< resource path, e.g. "Scenes/Splash"
+        std::string templatePath;      ///< resource path, e.g. "Scenes/Splash"
         ControllerFactory controller;  ///< may be empty for a scene without a controller
     };
 
@@ -26,7 +26,7 @@ public:
         return it == scenes_.end() ? nullptr : &it->second;
     }
 
-private:
+  private:
     std::map<std::string, Entry> scenes_;
 };
 

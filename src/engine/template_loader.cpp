@@ -1,8 +1,7 @@
 #include "engine/template_loader.h"
 
-#include <pugixml.hpp>
-
 #include <algorithm>
+#include <pugixml.hpp>
 
 namespace wordsky {
 
@@ -16,7 +15,8 @@ namespace {
 
 int lineOf(const std::string& text, std::ptrdiff_t offset) {
     if (offset < 0) return 0;
-    const auto end = text.begin() + std::min<std::ptrdiff_t>(offset, static_cast<std::ptrdiff_t>(text.size()));
+    const auto end =
+        text.begin() + std::min<std::ptrdiff_t>(offset, static_cast<std::ptrdiff_t>(text.size()));
     return 1 + static_cast<int>(std::count(text.begin(), end, '\n'));
 }
 
@@ -35,9 +35,11 @@ TemplateElement convert(const pugi::xml_node& xml, const std::string& text) {
     throw TemplateError(file + ":" + std::to_string(line) + ": " + reason);
 }
 
-void checkUnused(const Properties& props, const std::string& file, int line, const std::string& what) {
+void checkUnused(const Properties& props, const std::string& file, int line,
+                 const std::string& what) {
     auto unused = props.unused();
-    if (!unused.empty()) fail(file, line, "unknown attribute \"" + unused.front() + "\" on " + what);
+    if (!unused.empty())
+        fail(file, line, "unknown attribute \"" + unused.front() + "\" on " + what);
 }
 
 }  // namespace
@@ -49,18 +51,22 @@ std::shared_ptr<const TemplateLoader::Parsed> TemplateLoader::parse(const std::s
                                                                     const std::string& xml) {
     pugi::xml_document doc;
     const auto result = doc.load_buffer(xml.data(), xml.size());
-    if (!result) fail(fileName, lineOf(xml, result.offset), std::string("malformed XML: ") + result.description());
+    if (!result)
+        fail(fileName, lineOf(xml, result.offset),
+             std::string("malformed XML: ") + result.description());
     auto parsed = std::make_shared<Parsed>();
     parsed->fileName = fileName;
     const auto root = doc.document_element();
     parsed->rootTag = root.name();
     if (parsed->rootTag != "scene" && parsed->rootTag != "prefab") {
-        fail(fileName, lineOf(xml, root.offset_debug()), "the root element must be <scene> or <prefab>");
+        fail(fileName, lineOf(xml, root.offset_debug()),
+             "the root element must be <scene> or <prefab>");
     }
     for (const auto& c : root.children()) {
         if (c.type() != pugi::node_element) continue;
         auto e = convert(c, xml);
-        if (e.tag != "node" && e.tag != "instance") fail(fileName, e.line, "expected <node>, found <" + e.tag + ">");
+        if (e.tag != "node" && e.tag != "instance")
+            fail(fileName, e.line, "expected <node>, found <" + e.tag + ">");
         parsed->nodes.push_back(std::move(e));
     }
     if (parsed->rootTag == "prefab" && parsed->nodes.size() != 1) {
@@ -86,13 +92,15 @@ std::vector<std::unique_ptr<Node>> TemplateLoader::buildScene(const std::string&
     return out;
 }
 
-std::unique_ptr<Node> TemplateLoader::buildPrefab(const std::string& path, const OperationTable* operations) {
+std::unique_ptr<Node> TemplateLoader::buildPrefab(const std::string& path,
+                                                  const OperationTable* operations) {
     auto parsed = load(path);
     if (parsed->rootTag != "prefab") throw TemplateError(parsed->fileName + ": not a prefab");
     return buildNode(*parsed, parsed->nodes.front(), operations, 0);
 }
 
-std::vector<std::unique_ptr<Node>> TemplateLoader::buildFromText(const std::string& fileName, const std::string& xml,
+std::vector<std::unique_ptr<Node>> TemplateLoader::buildFromText(const std::string& fileName,
+                                                                 const std::string& xml,
                                                                  const OperationTable* operations) {
     auto parsed = parse(fileName, xml);
     std::vector<std::unique_ptr<Node>> out;
@@ -102,15 +110,18 @@ std::vector<std::unique_ptr<Node>> TemplateLoader::buildFromText(const std::stri
 
 std::unique_ptr<Node> TemplateLoader::buildNode(const Parsed& file, const TemplateElement& element,
                                                 const OperationTable* operations, int depth) {
-    if (depth > 64) fail(file.fileName, element.line, "nodes nested too deeply (or a prefab includes itself)");
+    if (depth > 64)
+        fail(file.fileName, element.line, "nodes nested too deeply (or a prefab includes itself)");
     Properties props(element.attributes, operations);
     std::unique_ptr<Node> node;
     try {
         if (element.tag == "instance") {
             const std::string prefab = props.string("prefab");
-            if (prefab.empty()) fail(file.fileName, element.line, "<instance> needs a prefab attribute");
+            if (prefab.empty())
+                fail(file.fileName, element.line, "<instance> needs a prefab attribute");
             auto nested = load("Prefabs/" + prefab);
-            if (nested->rootTag != "prefab") fail(file.fileName, element.line, "\"" + prefab + "\" is not a prefab");
+            if (nested->rootTag != "prefab")
+                fail(file.fileName, element.line, "\"" + prefab + "\" is not a prefab");
             node = buildNode(*nested, nested->nodes.front(), operations, depth + 1);
         } else {
             node = std::make_unique<Node>();
@@ -122,11 +133,12 @@ std::unique_ptr<Node> TemplateLoader::buildNode(const Parsed& file, const Templa
         node->scale = props.vec3("scale", node->scale);
         node->rotationZ = props.number("rotation", node->rotationZ);
         node->alpha = props.number("alpha", node->alpha);
-        const bool rectGiven = props.has("anchorMin") || props.has("anchorMax") || props.has("pivot") ||
-                               props.has("pos") || props.has("size") || props.has("anchor");
+        const bool rectGiven = props.has("anchorMin") || props.has("anchorMax") ||
+                               props.has("pivot") || props.has("pos") || props.has("size") ||
+                               props.has("anchor");
         if (rectGiven) node->hasRect = true;
-        if ((props.has("pos") || props.has("size")) && !props.has("anchor") && !props.has("anchorMin") &&
-            !props.has("anchorMax")) {
+        if ((props.has("pos") || props.has("size")) && !props.has("anchor") &&
+            !props.has("anchorMin") && !props.has("anchorMax")) {
             // A sized element without anchors sits at the centre of its parent.
             node->rect.anchorMin = {0.5f, 0.5f};
             node->rect.anchorMax = {0.5f, 0.5f};

@@ -19,18 +19,20 @@ namespace wordsky {
 /// child elements named after a component type for its components, `<node>` for children
 /// and `<instance prefab="...">` for a nested prefab.
 class TemplateLoader {
-public:
+  public:
     TemplateLoader(Resources& resources, const ComponentRegistry& components);
 
     /// The top-level nodes of a scene. Throws `TemplateError` naming file, line and reason.
-    std::vector<std::unique_ptr<Node>> buildScene(const std::string& path, const OperationTable* operations);
+    std::vector<std::unique_ptr<Node>> buildScene(const std::string& path,
+                                                  const OperationTable* operations);
     /// A new copy of a prefab's root node. Throws `TemplateError`.
     std::unique_ptr<Node> buildPrefab(const std::string& path, const OperationTable* operations);
     /// Builds from XML text directly; `fileName` is used in error messages.
-    std::vector<std::unique_ptr<Node>> buildFromText(const std::string& fileName, const std::string& xml,
+    std::vector<std::unique_ptr<Node>> buildFromText(const std::string& fileName,
+                                                     const std::string& xml,
                                                      const OperationTable* operations);
 
-private:
+  private:
     struct Parsed;
     std::shared_ptr<const Parsed> parse(const std::string& fileName, const std::string& xml);
     std::shared_ptr<const Parsed> load(const std::string& path);

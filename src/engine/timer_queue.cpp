@@ -35,7 +35,8 @@ void TimerQueue::run(double scaledNow, double unscaledNow) {
     }
     std::stable_sort(due.begin(), due.end());
     for (const auto& [when, id] : due) {
-        auto it = std::find_if(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.id == id; });
+        auto it = std::find_if(timers_.begin(), timers_.end(),
+                               [&](const Timer& t) { return t.id == id; });
         if (it == timers_.end() || it->cancelled) continue;
         std::function<void()> fn = it->fn;
         if (it->interval > 0) {

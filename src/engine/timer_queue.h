@@ -10,7 +10,7 @@ namespace wordsky {
 /// Delayed and repeating calls owned by components. Scaled timers advance with scaled time,
 /// so a time scale of 0 holds them; unscaled timers advance with real time.
 class TimerQueue {
-public:
+  public:
     TimerId add(Component* owner, std::function<void()> fn, double due, double interval,
                 bool unscaled);
     void cancel(TimerId id);
@@ -20,7 +20,7 @@ public:
     void run(double scaledNow, double unscaledNow);
     std::size_t size() const { return timers_.size(); }
 
-private:
+  private:
     struct Timer {
         TimerId id;
         Component* owner;

@@ -49,7 +49,8 @@ std::vector<std::string> splitPath(const std::string& path) {
     std::size_t start = 0;
     while (start <= path.size()) {
         const auto slash = path.find('/', start);
-        auto seg = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        auto seg =
+            path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         if (!seg.empty()) segs.push_back(seg);
         if (slash == std::string::npos) break;
         start = slash + 1;
@@ -142,7 +143,8 @@ void World::frame(double realSeconds) {
                 c.started_ = true;
                 callSafely(c, "start", [&] { c.start(); });
             }
-            if (!c.destroyed_ && c.isActiveAndEnabled()) callSafely(c, "update", [&] { c.update(); });
+            if (!c.destroyed_ && c.isActiveAndEnabled())
+                callSafely(c, "update", [&] { c.update(); });
         },
         true);
     for (int i = 0; i < steps; ++i) {
@@ -163,13 +165,18 @@ void World::frame(double realSeconds) {
     if (renderer_) renderer_->render(*this);
 }
 
-void World::loadScene(const std::string& name) { pendingScene_ = name; }
+void World::loadScene(const std::string& name) {
+    pendingScene_ = name;
+}
 
-Controller* World::sceneController() const { return sceneRoot_->getComponent<Controller>(); }
+Controller* World::sceneController() const {
+    return sceneRoot_->getComponent<Controller>();
+}
 
 void World::markPersistent(Node& node) {
     Node* top = &node;
-    while (top->parent() && top->parent() != sceneRoot_.get() && top->parent() != persistentRoot_.get()) {
+    while (top->parent() && top->parent() != sceneRoot_.get() &&
+           top->parent() != persistentRoot_.get()) {
         top = top->parent();
     }
     if (top->parent() == persistentRoot_.get()) return;
@@ -193,7 +200,8 @@ void World::switchScene() {
     try {
         // Build the new scene before tearing down the old one, so that a broken template
         // leaves the player on a working screen.
-        nodes = templates_.buildScene(entry->templatePath, controller ? &controller->operations() : nullptr);
+        nodes = templates_.buildScene(entry->templatePath,
+                                      controller ? &controller->operations() : nullptr);
     } catch (const TemplateError& e) {
         log().error("scene \"{}\" cannot be loaded: {}", name, e.what());
         return;
@@ -310,7 +318,8 @@ Node* World::findPath(const std::string& path) const {
 Node* World::instantiate(const std::string& prefab, Node& parent) {
     Controller* controller = sceneController();
     try {
-        auto node = templates_.buildPrefab("Prefabs/" + prefab, controller ? &controller->operations() : nullptr);
+        auto node = templates_.buildPrefab("Prefabs/" + prefab,
+                                           controller ? &controller->operations() : nullptr);
         return &parent.addChild(std::move(node));
     } catch (const TemplateError& e) {
         log().error("prefab \"{}\" cannot be instantiated: {}", prefab, e.what());
@@ -320,19 +329,27 @@ Node* World::instantiate(const std::string& prefab, Node& parent) {
 
 void World::setApplicationPaused(bool paused) {
     paused_ = paused;
-    forEachComponent([&](Component& c) { callSafely(c, "onApplicationPause", [&] { c.onApplicationPause(paused); }); },
-                     false);
+    forEachComponent(
+        [&](Component& c) {
+            callSafely(c, "onApplicationPause", [&] { c.onApplicationPause(paused); });
+        },
+        false);
 }
 
 void World::setApplicationFocused(bool focused) {
-    forEachComponent([&](Component& c) { callSafely(c, "onApplicationFocus", [&] { c.onApplicationFocus(focused); }); },
-                     false);
+    forEachComponent(
+        [&](Component& c) {
+            callSafely(c, "onApplicationFocus", [&] { c.onApplicationFocus(focused); });
+        },
+        false);
 }
 
 void World::quit() {
     if (quitSent_) return;
     quitSent_ = true;
-    forEachComponent([&](Component& c) { callSafely(c, "onApplicationQuit", [&] { c.onApplicationQuit(); }); }, false);
+    forEachComponent(
+        [&](Component& c) { callSafely(c, "onApplicationQuit", [&] { c.onApplicationQuit(); }); },
+        false);
     device_.quit();
 }
 

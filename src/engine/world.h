@@ -40,7 +40,7 @@ struct WorldConfig {
 /// events, timers, starts and updates, fixed steps with physics, late updates (animation),
 /// destruction, the scene switch, rendering.
 class World {
-public:
+  public:
     explicit World(WorldConfig config = {});
     World(const World&) = delete;
     World& operator=(const World&) = delete;
@@ -104,7 +104,7 @@ public:
     void wake(Node& subtreeRoot);
     void queueDestroy(Node& node);
 
-private:
+  private:
     template <typename Fn>
     void forEachComponent(Fn&& fn, bool activeOnly);
     void collectComponents(Node& node, std::vector<Component*>& out, bool activeOnly);

@@ -1,8 +1,6 @@
 #include "net/beast_websocket_transport.h"
 
-#include <deque>
-#include <thread>
-#include <type_traits>
+#include <spdlog/spdlog.h>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -12,7 +10,9 @@
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
-#include <spdlog/spdlog.h>
+#include <deque>
+#include <thread>
+#include <type_traits>
 
 #include "net/json_limits.h"
 #include "net/websocket_url.h"
@@ -47,7 +47,8 @@ std::string hostHeader(const WebSocketUrl& url) {
 std::unique_ptr<ssl::context> makeTlsContext(const std::string& extraPem) {
     auto context = std::make_unique<ssl::context>(ssl::context::tls_client);
     context->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
-                         ssl::context::no_sslv3 | ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1);
+                         ssl::context::no_sslv3 | ssl::context::no_tlsv1 |
+                         ssl::context::no_tlsv1_1);
     context->set_verify_mode(ssl::verify_peer);
     beast::error_code ec;
     context->set_default_verify_paths(ec);
@@ -64,7 +65,7 @@ std::unique_ptr<ssl::context> makeTlsContext(const std::string& extraPem) {
 /// One connection: its io_context, stream and receive thread. Everything but open(), post(),
 /// close() and join() runs on the receive thread.
 class BeastWebSocketTransport::Session {
-public:
+  public:
     virtual ~Session() = default;
     /// Runs the connection steps on the calling thread; on failure stores the reason.
     virtual bool open(const WebSocketUrl& url, std::string& error) = 0;
@@ -81,7 +82,7 @@ namespace {
 
 template <class Ws>
 class StreamSession final : public BeastWebSocketTransport::Session {
-public:
+  public:
     StreamSession(const BeastTransportOptions& options, TransportHandlers handlers,
                   std::atomic<bool>& openFlag)
         : options_(options), handlers_(std::move(handlers)), openFlag_(openFlag) {
@@ -139,7 +140,7 @@ public:
         if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
     }
 
-private:
+  private:
     struct Step {
         bool done = false;
         const char* name = "";
@@ -152,11 +153,12 @@ private:
     }
 
     void startResolve(const WebSocketUrl& url) {
-        resolver_.async_resolve(url.host, std::to_string(url.port),
-                                [this, url](beast::error_code ec, tcp::resolver::results_type results) {
-                                    if (ec) return finishStep("resolve", ec);
-                                    startTcp(url, results);
-                                });
+        resolver_.async_resolve(
+            url.host, std::to_string(url.port),
+            [this, url](beast::error_code ec, tcp::resolver::results_type results) {
+                if (ec) return finishStep("resolve", ec);
+                startTcp(url, results);
+            });
     }
 
     void startTcp(const WebSocketUrl& url, const tcp::resolver::results_type& results) {
@@ -173,7 +175,8 @@ private:
 
     void startTls(const WebSocketUrl& url) {
         auto& stream = ws_->next_layer();
-        if (!isIpAddress(url.host)) SSL_set_tlsext_host_name(stream.native_handle(), url.host.c_str());
+        if (!isIpAddress(url.host))
+            SSL_set_tlsext_host_name(stream.native_handle(), url.host.c_str());
         stream.set_verify_callback(ssl::host_name_verification(url.host));
         stream.async_handshake(ssl::stream_base::client, [this, url](beast::error_code ec) {
             if (ec) return finishStep("TLS handshake", ec);
@@ -251,7 +254,8 @@ private:
         writes_.clear();
         CloseInfo info{1006, ec.message()};
         if (ec == websocket::error::closed) {
-            info = {static_cast<std::uint16_t>(ws_->reason().code), std::string(ws_->reason().reason.c_str())};
+            info = {static_cast<std::uint16_t>(ws_->reason().code),
+                    std::string(ws_->reason().reason.c_str())};
         } else if (closeRequested_) {
             info = {1000, "closed by the client"};
         } else if (handlers_.onError) {

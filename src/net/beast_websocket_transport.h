@@ -32,7 +32,7 @@ struct BeastTransportOptions {
 /// the thread that called connect(), before it returns. Received frames larger than
 /// kMaxFrameBytes, and binary frames, are dropped with a log line; the connection stays open.
 class BeastWebSocketTransport final : public WebSocketTransport {
-public:
+  public:
     explicit BeastWebSocketTransport(BeastTransportOptions options = {});
     /// Closes any open connection and waits for its receive thread.
     ~BeastWebSocketTransport() override;
@@ -48,7 +48,7 @@ public:
 
     class Session;
 
-private:
+  private:
     BeastTransportOptions options_;
     TransportHandlers handlers_;
     std::mutex mutex_;  ///< guards session_

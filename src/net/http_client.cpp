@@ -1,12 +1,12 @@
 #include "net/http_client.h"
 
-#include <cstdio>
-#include <vector>
-#include <mutex>
-#include <system_error>
-
 #include <curl/curl.h>
 #include <spdlog/spdlog.h>
+
+#include <cstdio>
+#include <mutex>
+#include <system_error>
+#include <vector>
 
 namespace wordsky::net {
 
@@ -38,7 +38,9 @@ struct HttpClient::Transfer {
 
 namespace {
 
-CURLM* asMulti(void* multi) { return static_cast<CURLM*>(multi); }
+CURLM* asMulti(void* multi) {
+    return static_cast<CURLM*>(multi);
+}
 
 std::size_t writeBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<HttpClient::Transfer*>(user);
@@ -76,7 +78,8 @@ void configure(HttpClient::Transfer& transfer) {
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeout.count()));
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(request.connectTimeout.count()));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorBuffer);
@@ -84,7 +87,8 @@ void configure(HttpClient::Transfer& transfer) {
     if (request.method == "POST") {
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(request.body.size()));
     } else if (request.method != "GET") {
         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     }
@@ -121,7 +125,7 @@ HttpResponse responseOf(HttpClient::Transfer& transfer, CURLcode result) {
     if (!response.completed) {
         response.error = transfer.writeFailed ? "cannot write " + transfer.request.saveTo.string()
                          : transfer.errorBuffer[0] != '\0' ? transfer.errorBuffer
-                                                            : curl_easy_strerror(result);
+                                                           : curl_easy_strerror(result);
     }
     if (transfer.file != nullptr) {
         const bool success = response.completed && response.status >= 200 && response.status < 300;
@@ -163,7 +167,8 @@ HttpClient::RequestId HttpClient::send(HttpRequest request, Callback done) {
     return id;
 }
 
-HttpClient::RequestId HttpClient::post(std::string url, std::vector<std::pair<std::string, std::string>> headers,
+HttpClient::RequestId HttpClient::post(std::string url,
+                                       std::vector<std::pair<std::string, std::string>> headers,
                                        std::string body, Callback done) {
     HttpRequest request;
     request.method = "POST";
@@ -179,7 +184,8 @@ HttpClient::RequestId HttpClient::get(std::string url, Callback done) {
     return send(std::move(request), std::move(done));
 }
 
-HttpClient::RequestId HttpClient::download(std::string url, std::filesystem::path path, Callback done) {
+HttpClient::RequestId HttpClient::download(std::string url, std::filesystem::path path,
+                                           Callback done) {
     HttpRequest request;
     request.url = std::move(url);
     request.saveTo = std::move(path);
@@ -214,8 +220,8 @@ void HttpClient::poll() {
         if (!response.completed) {
             // The query may carry player data; the log gets the address without it.
             const auto& url = transfer->request.url;
-            spdlog::info("net: {} {} failed: {}", transfer->request.method, url.substr(0, url.find('?')),
-                         response.error);
+            spdlog::info("net: {} {} failed: {}", transfer->request.method,
+                         url.substr(0, url.find('?')), response.error);
         }
         if (transfer->done) transfer->done(response);
     }
@@ -229,6 +235,8 @@ bool HttpClient::cancel(RequestId id) {
     return true;
 }
 
-std::size_t HttpClient::pendingCount() const { return transfers_.size(); }
+std::size_t HttpClient::pendingCount() const {
+    return transfers_.size();
+}
 
 }  // namespace wordsky::net

@@ -55,7 +55,7 @@ struct HttpResponse {
 /// progress only inside poll(), and every completion callback runs on the thread calling poll().
 /// Use one instance from one thread. TLS peers are verified against the system trust store.
 class HttpClient {
-public:
+  public:
     using RequestId = std::uint64_t;
     using Callback = std::function<void(const HttpResponse& response)>;
 
@@ -86,7 +86,7 @@ public:
 
     struct Transfer;
 
-private:
+  private:
     void* multi_ = nullptr;
     std::map<RequestId, std::unique_ptr<Transfer>> transfers_;
     RequestId nextId_ = 1;

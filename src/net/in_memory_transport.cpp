@@ -1,10 +1,10 @@
 #include "net/in_memory_transport.h"
 
+#include <spdlog/spdlog.h>
+
 #include <deque>
 #include <functional>
 #include <mutex>
-
-#include <spdlog/spdlog.h>
 
 #include "net/json_limits.h"
 #include "net/websocket_url.h"
@@ -171,7 +171,8 @@ std::string InMemoryServerEnd::lastUrl() const {
 
 InMemoryLink makeInMemoryLink() {
     auto state = std::make_shared<detail::InMemoryLinkState>();
-    return {std::make_unique<InMemoryClientTransport>(state), std::make_shared<InMemoryServerEnd>(state)};
+    return {std::make_unique<InMemoryClientTransport>(state),
+            std::make_shared<InMemoryServerEnd>(state)};
 }
 
 }  // namespace wordsky::net

@@ -19,7 +19,7 @@ struct InMemoryLinkState;
 /// connect and close has been seen by the other end when the call returns, and notifications of
 /// one end never run concurrently and keep their order (onOpen before any message).
 class InMemoryClientTransport final : public WebSocketTransport {
-public:
+  public:
     explicit InMemoryClientTransport(std::shared_ptr<detail::InMemoryLinkState> state);
     /// Closes an open connection. Do not destroy while another thread may still be delivering.
     ~InMemoryClientTransport() override;
@@ -32,14 +32,14 @@ public:
     void close() override;
     bool isOpen() const override;
 
-private:
+  private:
     std::shared_ptr<detail::InMemoryLinkState> state_;
 };
 
 /// The server end of an in-memory WebSocket link. Its notifications: onOpen when a client
 /// connects, onMessage per client frame, onClose when the connection ends from either side.
 class InMemoryServerEnd {
-public:
+  public:
     explicit InMemoryServerEnd(std::shared_ptr<detail::InMemoryLinkState> state);
 
     /// Replaces the server-side notifications.
@@ -59,7 +59,7 @@ public:
     /// The address of the last connect attempt.
     std::string lastUrl() const;
 
-private:
+  private:
     std::shared_ptr<detail::InMemoryLinkState> state_;
 };
 

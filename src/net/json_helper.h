@@ -1,11 +1,10 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "net/json_limits.h"
 
@@ -13,7 +12,7 @@ namespace wordsky::net {
 
 /// Thrown when a JSON text cannot be mapped into the requested records.
 class JsonMappingError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -33,7 +32,7 @@ public:
 /// of a default-constructed record, nested records and vectors of records map the same way. A
 /// field present with a value of the wrong JSON type is a mapping error.
 class JsonHelper {
-public:
+  public:
     /// Records of an array given as JSON text. Works as the text wrapped into
     /// {"array": <text>} read into a record with one vector field `array`.
     /// Throws JsonMappingError when the text is not a JSON array of records (malformed or too
@@ -50,11 +49,13 @@ public:
     /// Throws JsonMappingError when `array` is not an array of records of type T.
     template <class T>
     static std::vector<T> mapJsonArray(const nlohmann::json& array) {
-        if (!array.is_array()) throw JsonMappingError("record array expected, got " + std::string(array.type_name()));
+        if (!array.is_array())
+            throw JsonMappingError("record array expected, got " + std::string(array.type_name()));
         try {
             return array.get<std::vector<T>>();
         } catch (const nlohmann::json::exception& e) {
-            throw JsonMappingError(std::string("record array does not match the record: ") + e.what());
+            throw JsonMappingError(std::string("record array does not match the record: ") +
+                                   e.what());
         }
     }
 

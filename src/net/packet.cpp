@@ -1,8 +1,8 @@
 #include "net/packet.h"
 
-#include <charconv>
-
 #include <spdlog/spdlog.h>
+
+#include <charconv>
 
 #include "net/json_limits.h"
 
@@ -10,9 +10,13 @@ namespace wordsky::net {
 
 namespace {
 
-bool isStructured(const nlohmann::json& value) { return value.is_object() || value.is_array(); }
+bool isStructured(const nlohmann::json& value) {
+    return value.is_object() || value.is_array();
+}
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 std::string dumpStrict(const nlohmann::json& value) {
     try {
@@ -70,7 +74,8 @@ std::optional<Packet> decodeMessage(Reader& in) {
     while (digits < in.rest.size() && isDigit(in.rest[digits])) ++digits;
     if (digits > 0) {
         const auto [end, ec] = std::from_chars(in.rest.data(), in.rest.data() + digits, packet.id);
-        if (ec != std::errc() || end != in.rest.data() + digits) return in.fail("ack id out of range");
+        if (ec != std::errc() || end != in.rest.data() + digits)
+            return in.fail("ack id out of range");
         in.rest.remove_prefix(digits);
     }
 
@@ -124,7 +129,8 @@ std::string encode(const Packet& packet) {
         case EnginePacketType::Ping:
         case EnginePacketType::Pong:
             if (packet.json) throw CodecError("close, ping and pong packets carry no payload");
-            return std::string(1, static_cast<char>('0' + static_cast<int>(packet.enginePacketType)));
+            return std::string(1,
+                               static_cast<char>('0' + static_cast<int>(packet.enginePacketType)));
     }
     throw CodecError("unknown engine packet type");
 }
@@ -132,7 +138,8 @@ std::string encode(const Packet& packet) {
 std::optional<Packet> decode(std::string_view frame) {
     Reader in{frame, {}};
     auto packet = decodeFrame(in);
-    if (!packet) spdlog::warn("net: dropped undecodable frame of {} bytes: {}", frame.size(), in.error);
+    if (!packet)
+        spdlog::warn("net: dropped undecodable frame of {} bytes: {}", frame.size(), in.error);
     return packet;
 }
 
@@ -151,9 +158,15 @@ Packet enginePacket(EnginePacketType type) {
 }
 }  // namespace
 
-Packet makeClosePacket() { return enginePacket(EnginePacketType::Close); }
-Packet makePingPacket() { return enginePacket(EnginePacketType::Ping); }
-Packet makePongPacket() { return enginePacket(EnginePacketType::Pong); }
+Packet makeClosePacket() {
+    return enginePacket(EnginePacketType::Close);
+}
+Packet makePingPacket() {
+    return enginePacket(EnginePacketType::Ping);
+}
+Packet makePongPacket() {
+    return enginePacket(EnginePacketType::Pong);
+}
 
 Packet makeConnectPacket(std::optional<nlohmann::json> answer) {
     Packet packet;

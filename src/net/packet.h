@@ -1,11 +1,10 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace wordsky::net {
 
@@ -14,7 +13,13 @@ enum class EnginePacketType : int { Open = 0, Close = 1, Ping = 2, Pong = 3, Mes
 
 /// Socket.IO packet types, the second digit of an Engine.IO message. Binary event and binary ack
 /// (5, 6) are not supported: this game only sends text.
-enum class SocketPacketType : int { Connect = 0, Disconnect = 1, Event = 2, Ack = 3, ConnectError = 4 };
+enum class SocketPacketType : int {
+    Connect = 0,
+    Disconnect = 1,
+    Event = 2,
+    Ack = 3,
+    ConnectError = 4
+};
 
 /// One Engine.IO packet, and for messages the Socket.IO packet inside it.
 ///
@@ -42,7 +47,7 @@ struct Packet {
 
 /// Thrown by encode() for a packet that has no text form (see encode()).
 class CodecError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

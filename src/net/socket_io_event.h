@@ -1,10 +1,9 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "net/packet.h"
 
@@ -25,7 +24,8 @@ struct SocketIOEvent {
 std::optional<SocketIOEvent> parseEvent(const nlohmann::json& payload);
 
 /// The payload array of an event: ["name"] without data, ["name", data] with it.
-nlohmann::json eventPayload(std::string_view name, const std::optional<nlohmann::json>& data = std::nullopt);
+nlohmann::json eventPayload(std::string_view name,
+                            const std::optional<nlohmann::json>& data = std::nullopt);
 
 /// The Socket.IO event packet on the default namespace for `name` and `data`, with ack id `id`
 /// (-1 for none). Its text form is `42["name",{...}]`, or `42<id>[...]` with an id.

@@ -19,7 +19,8 @@ std::optional<std::string> fieldText(const nlohmann::json& object, std::string_v
     return veriTemizle(*it);
 }
 
-std::optional<std::string> fieldText(const std::optional<nlohmann::json>& object, std::string_view key) {
+std::optional<std::string> fieldText(const std::optional<nlohmann::json>& object,
+                                     std::string_view key) {
     if (!object) return std::nullopt;
     return fieldText(*object, key);
 }

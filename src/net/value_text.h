@@ -1,10 +1,9 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace wordsky::net {
 
@@ -20,6 +19,7 @@ std::string veriTemizle(const nlohmann::json& value);
 std::optional<std::string> fieldText(const nlohmann::json& object, std::string_view key);
 
 /// fieldText() of an event's optional data object.
-std::optional<std::string> fieldText(const std::optional<nlohmann::json>& object, std::string_view key);
+std::optional<std::string> fieldText(const std::optional<nlohmann::json>& object,
+                                     std::string_view key);
 
 }  // namespace wordsky::net

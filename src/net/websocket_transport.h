@@ -35,7 +35,7 @@ struct TransportHandlers {
 /// thread at any time, and sends are serialised so that frames never interleave. Do not call
 /// connect() or destroy the transport from inside one of its own notifications.
 class WebSocketTransport {
-public:
+  public:
     virtual ~WebSocketTransport() = default;
 
     /// Replaces the notifications. Call before connect(); not while a connection is open.

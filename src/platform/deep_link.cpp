@@ -21,7 +21,8 @@ std::vector<std::string> split(const std::string& text, char separator) {
     std::size_t start = 0;
     for (;;) {
         const auto at = text.find(separator, start);
-        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        parts.push_back(
+            text.substr(start, at == std::string::npos ? std::string::npos : at - start));
         if (at == std::string::npos) return parts;
         start = at + 1;
     }
@@ -71,7 +72,8 @@ void DeepLink::processDeepLink(const std::string& link) {
     }
     url = link;
     const auto at = link.find("://");
-    const std::string flat = at == std::string::npos ? link : link.substr(0, at) + "/" + link.substr(at + 3);
+    const std::string flat =
+        at == std::string::npos ? link : link.substr(0, at) + "/" + link.substr(at + 3);
     data = split(flat, '/');
     if (data.size() < 4 || data[0] != kScheme) {
         log().warn("deep link: ignored a malformed link");

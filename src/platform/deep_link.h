@@ -15,7 +15,7 @@ namespace wordsky {
 /// A link that arrives before the player has logged in waits until the login is over, so
 /// that no link skips the consent or reaches a screen the server knows no player for.
 class DeepLink : public Component {
-public:
+  public:
     /// The scheme the application registers for its links.
     static constexpr const char* kScheme = "wordsky";
 
@@ -41,7 +41,7 @@ public:
     /// A link held until the login is over.
     const std::optional<std::string>& waitingLink() const { return waiting_; }
 
-private:
+  private:
     bool loginIsOver() const;
     std::optional<std::string> waiting_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);

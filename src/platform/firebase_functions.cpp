@@ -78,7 +78,8 @@ void FirebaseFunctions::onMessageReceived(const sdk::PushMessage& message) {
 
 void FirebaseFunctions::saveTokenToServer() {
     if (!socket_) return;
-    socket_->Emit("myFCMToken", nlohmann::json{{"fcmToken", prefGet(world().prefs(), pref::fcmToken)}});
+    socket_->Emit("myFCMToken",
+                  nlohmann::json{{"fcmToken", prefGet(world().prefs(), pref::fcmToken)}});
 }
 
 }  // namespace wordsky

@@ -11,9 +11,11 @@ namespace wordsky {
 void registerPlatform(World& world) {
     registerPlatformComponents(world.components());
     if (!sdk::findPlatformServices(world)) {
-        sdk::installPlatformServices(world, sdk::desktopPlatformServices(world.device().dataFolder()));
+        sdk::installPlatformServices(world,
+                                     sdk::desktopPlatformServices(world.device().dataFolder()));
     }
-    if (!world.findByName("DeepLink")) world.persistentRoot().addChild("DeepLink").addComponent<DeepLink>();
+    if (!world.findByName("DeepLink"))
+        world.persistentRoot().addChild("DeepLink").addComponent<DeepLink>();
 }
 
 }  // namespace wordsky

@@ -17,7 +17,7 @@ struct GameServicesUser {
 /// The platform's game-services sign-in. Threads: every method is called on the main thread
 /// and every answer arrives inside a later poll() on that thread.
 class GameServicesSignIn {
-public:
+  public:
     /// Gets the outcome of authenticate(): `success` with the signed-in account, or false
     /// (the account is then empty).
     using AuthCallback = std::function<void(bool success, const GameServicesUser& user)>;
@@ -36,8 +36,9 @@ public:
 /// "gameServices" entry of the services settings) and the provider was activated; otherwise
 /// every sign-in fails, as it does on a device without a game-services account.
 class DesktopGameServicesSignIn final : public GameServicesSignIn {
-public:
-    explicit DesktopGameServicesSignIn(std::optional<GameServicesUser> account) : account_(std::move(account)) {}
+  public:
+    explicit DesktopGameServicesSignIn(std::optional<GameServicesUser> account)
+        : account_(std::move(account)) {}
 
     void activate() override { activated_ = true; }
     void authenticate(AuthCallback done) override;
@@ -47,7 +48,7 @@ public:
     /// Sign-in requests made so far (a guest device must never ask again).
     int authenticationRequests() const { return requests_; }
 
-private:
+  private:
     std::optional<GameServicesUser> account_;
     bool activated_ = false;
     int requests_ = 0;

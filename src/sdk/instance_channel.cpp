@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/log.h"
@@ -98,7 +97,8 @@ std::filesystem::path InstanceChannel::socketPathFor(const std::filesystem::path
     const auto inData = std::filesystem::absolute(dataFolder) / "instance.sock";
     if (inData.string().size() < sizeof(sockaddr_un::sun_path)) return inData;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const std::filesystem::path base = runtime && *runtime ? runtime : std::filesystem::temp_directory_path();
+    const std::filesystem::path base =
+        runtime && *runtime ? runtime : std::filesystem::temp_directory_path();
     char name[64];
     std::snprintf(name, sizeof name, "wordsky-%u-%016llx.sock", static_cast<unsigned>(getuid()),
                   static_cast<unsigned long long>(fnv1a(inData.string())));
@@ -116,7 +116,8 @@ std::unique_ptr<InstanceChannel> InstanceChannel::listen(const std::filesystem::
         return nullptr;  // another instance is running
     }
     std::error_code ec;
-    if (socketPath.has_parent_path()) std::filesystem::create_directories(socketPath.parent_path(), ec);
+    if (socketPath.has_parent_path())
+        std::filesystem::create_directories(socketPath.parent_path(), ec);
     std::filesystem::remove(socketPath, ec);  // left behind by an instance that ended
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
@@ -128,14 +129,16 @@ std::unique_ptr<InstanceChannel> InstanceChannel::listen(const std::filesystem::
     const int bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     umask(previous);
     if (bound != 0 || ::listen(fd, 8) != 0) {
-        log().warn("instance channel: cannot listen on {}: {}", socketPath.string(), std::strerror(errno));
+        log().warn("instance channel: cannot listen on {}: {}", socketPath.string(),
+                   std::strerror(errno));
         close(fd);
         return nullptr;
     }
     return std::unique_ptr<InstanceChannel>(new InstanceChannel(fd, socketPath));
 }
 
-bool InstanceChannel::send(const std::filesystem::path& socketPath, const InstanceMessage& message) {
+bool InstanceChannel::send(const std::filesystem::path& socketPath,
+                           const InstanceMessage& message) {
     const int fd = connectTo(socketPath);
     if (fd < 0) return false;
     const std::string text = encodeInstanceMessage(message);
@@ -159,7 +162,8 @@ InstanceChannel::~InstanceChannel() {
 std::optional<InstanceMessage> InstanceChannel::readOne(int connection) {
     ucred peer{};
     socklen_t length = sizeof peer;
-    if (getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != getuid()) {
+    if (getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 ||
+        peer.uid != getuid()) {
         log().warn("instance channel: refused a connection from another user");
         return std::nullopt;
     }

@@ -14,8 +14,8 @@ namespace wordsky::sdk {
 struct InstanceMessage {
     enum class Kind { Link, Notification };
     Kind kind = Kind::Link;
-    std::string link;                          ///< Link
-    std::map<std::string, std::string> data;   ///< Notification
+    std::string link;                         ///< Link
+    std::map<std::string, std::string> data;  ///< Notification
 
     friend bool operator==(const InstanceMessage&, const InstanceMessage&) = default;
 };
@@ -32,7 +32,7 @@ std::optional<InstanceMessage> decodeInstanceMessage(const std::string& text);
 /// start sends it one message and ends. Connections from another user are refused, and a
 /// message larger than 8 KiB or malformed is dropped with a log line.
 class InstanceChannel {
-public:
+  public:
     /// The socket's address for the data folder `dataFolder`: "instance.sock" inside it, or,
     /// when that path is too long for a socket address, a name derived from it in
     /// $XDG_RUNTIME_DIR (else the temporary folder).
@@ -53,7 +53,7 @@ public:
     /// `receive`. Call once per frame on the main thread.
     void poll(const std::function<void(const InstanceMessage&)>& receive);
 
-private:
+  private:
     InstanceChannel(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
     std::optional<InstanceMessage> readOne(int connection);
 

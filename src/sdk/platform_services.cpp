@@ -18,7 +18,8 @@ PlatformServices::Set desktopPlatformServices(const std::filesystem::path& dataF
     PlatformServices::Set set;
     set.gameServices = std::make_shared<DesktopGameServicesSignIn>(settings.gameServices);
     set.socialLogin = std::make_shared<DesktopSocialLogin>(settings.socialLogin);
-    set.storePage = std::make_shared<StorePage>(settings.storeLink, std::make_shared<XdgUrlOpener>());
+    set.storePage =
+        std::make_shared<StorePage>(settings.storeLink, std::make_shared<XdgUrlOpener>());
     set.push = std::make_shared<DesktopPushMessaging>(dataFolder / "push-token");
     set.intents = std::make_shared<DesktopAppIntents>();
     return set;

@@ -21,7 +21,7 @@ namespace wordsky::sdk {
 /// "PlatformServices". It polls each of them once per frame, so that their answers arrive on
 /// the main thread. Any service may be null when the platform has none.
 class PlatformServices final : public Component {
-public:
+  public:
     struct Set {
         std::shared_ptr<GameServicesSignIn> gameServices;
         std::shared_ptr<SocialLogin> socialLogin;
@@ -41,7 +41,7 @@ public:
     PushMessaging* push() const { return services_.push.get(); }
     AppIntents* intents() const { return services_.intents.get(); }
 
-private:
+  private:
     Set services_;
 };
 

@@ -19,7 +19,8 @@ constexpr std::size_t kMaxValue = 256;
 bool validKey(std::string_view key) {
     if (key.empty() || key.size() > kMaxKey) return false;
     return std::all_of(key.begin(), key.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_';
     });
 }
 
@@ -50,7 +51,8 @@ std::string randomToken() {
 
 }  // namespace
 
-std::optional<std::map<std::string, std::string>> parseNotificationData(const std::vector<std::string>& pairs) {
+std::optional<std::map<std::string, std::string>> parseNotificationData(
+    const std::vector<std::string>& pairs) {
     if (pairs.size() > kMaxPairs) return std::nullopt;
     std::map<std::string, std::string> data;
     for (const auto& pair : pairs) {
@@ -72,7 +74,8 @@ std::string DesktopPushMessaging::token() {
     }
     const std::string made = randomToken();
     std::error_code ec;
-    if (tokenFile_.has_parent_path()) std::filesystem::create_directories(tokenFile_.parent_path(), ec);
+    if (tokenFile_.has_parent_path())
+        std::filesystem::create_directories(tokenFile_.parent_path(), ec);
     const auto temp = tokenFile_.string() + ".new";
     {
         std::ofstream out(temp, std::ios::trunc);
@@ -99,7 +102,9 @@ void DesktopPushMessaging::subscribe(TokenCallback onToken, MessageCallback onMe
     tokenDue_ = true;
 }
 
-void DesktopPushMessaging::deliver(PushMessage message) { messages_.push_back(std::move(message)); }
+void DesktopPushMessaging::deliver(PushMessage message) {
+    messages_.push_back(std::move(message));
+}
 
 void DesktopPushMessaging::poll() {
     if (!subscribed_) return;

@@ -21,7 +21,7 @@ struct PushMessage {
 /// The platform's push messaging. Threads: every method is called on the main thread and
 /// every callback runs inside a later poll() on that thread.
 class PushMessaging {
-public:
+  public:
     using TokenCallback = std::function<void(const std::string& token)>;
     using MessageCallback = std::function<void(const PushMessage& message)>;
 
@@ -34,19 +34,21 @@ public:
     virtual void poll() = 0;
 };
 
-/// The data pairs of a notification given on the command line, e.g. {"notification_type=game_invite",
-/// "game_id=123"}. nullopt when any pair is malformed: no '=', a key that is not 1 to 64 of
-/// [A-Za-z0-9_], a value longer than 256 bytes or holding a control character, a key given
-/// twice, or more than 16 pairs.
-std::optional<std::map<std::string, std::string>> parseNotificationData(const std::vector<std::string>& pairs);
+/// The data pairs of a notification given on the command line, e.g.
+/// {"notification_type=game_invite", "game_id=123"}. nullopt when any pair is malformed: no '=', a
+/// key that is not 1 to 64 of [A-Za-z0-9_], a value longer than 256 bytes or holding a control
+/// character, a key given twice, or more than 16 pairs.
+std::optional<std::map<std::string, std::string>> parseNotificationData(
+    const std::vector<std::string>& pairs);
 
 /// Desktop push messaging. The registration token is made once (random, 32 bytes as hex) and
 /// kept in `tokenFile`, readable by its owner only. A notification the player opens arrives
 /// through deliver(): the client calls it for `--notification ...` on its command line and
 /// for one handed over by a second start.
 class DesktopPushMessaging final : public PushMessaging {
-public:
-    explicit DesktopPushMessaging(std::filesystem::path tokenFile) : tokenFile_(std::move(tokenFile)) {}
+  public:
+    explicit DesktopPushMessaging(std::filesystem::path tokenFile)
+        : tokenFile_(std::move(tokenFile)) {}
 
     void subscribe(TokenCallback onToken, MessageCallback onMessage) override;
     void poll() override;
@@ -58,7 +60,7 @@ public:
     /// unreadable). Empty when it can be neither read nor stored.
     std::string token();
 
-private:
+  private:
     std::filesystem::path tokenFile_;
     bool subscribed_ = false;
     bool tokenDue_ = false;

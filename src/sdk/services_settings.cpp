@@ -9,14 +9,17 @@ namespace wordsky::sdk {
 namespace {
 
 std::optional<GameServicesUser> readAccount(const nlohmann::json& entry) {
-    if (!entry.is_object() || !entry.contains("id") || !entry["id"].is_string() || entry["id"].get<std::string>().empty()) {
+    if (!entry.is_object() || !entry.contains("id") || !entry["id"].is_string() ||
+        entry["id"].get<std::string>().empty()) {
         log().warn("services settings: \"gameServices\" needs a non-empty text \"id\"");
         return std::nullopt;
     }
     GameServicesUser user;
     user.id = entry["id"].get<std::string>();
-    if (entry.contains("userName") && entry["userName"].is_string()) user.userName = entry["userName"].get<std::string>();
-    if (entry.contains("underage") && entry["underage"].is_boolean()) user.underage = entry["underage"].get<bool>();
+    if (entry.contains("userName") && entry["userName"].is_string())
+        user.userName = entry["userName"].get<std::string>();
+    if (entry.contains("underage") && entry["underage"].is_boolean())
+        user.underage = entry["underage"].get<bool>();
     return user;
 }
 
@@ -43,7 +46,8 @@ ServicesSettings parseServicesSettings(const std::string& text) {
     }
     if (json.contains("gameServices")) settings.gameServices = readAccount(json["gameServices"]);
     if (json.contains("socialLogin")) settings.socialLogin = readProfile(json["socialLogin"]);
-    if (json.contains("storeLink") && json["storeLink"].is_string()) settings.storeLink = json["storeLink"].get<std::string>();
+    if (json.contains("storeLink") && json["storeLink"].is_string())
+        settings.storeLink = json["storeLink"].get<std::string>();
     return settings;
 }
 

@@ -16,7 +16,8 @@ void DesktopSocialLogin::init(InitCallback onInit, VisibilityCallback onVisibili
     });
 }
 
-void DesktopSocialLogin::logInWithReadPermissions(std::vector<std::string> permissions, LoginCallback done) {
+void DesktopSocialLogin::logInWithReadPermissions(std::vector<std::string> permissions,
+                                                  LoginCallback done) {
     ++loginRequests_;
     if (onVisibility_) onVisibility_(false);
     due_.push_back([this, permissions = std::move(permissions), done = std::move(done)] {
@@ -36,7 +37,8 @@ void DesktopSocialLogin::logInWithReadPermissions(std::vector<std::string> permi
     });
 }
 
-std::optional<std::vector<std::string>> DesktopSocialLogin::requestedFields(const std::string& path) {
+std::optional<std::vector<std::string>> DesktopSocialLogin::requestedFields(
+    const std::string& path) {
     static const std::string prefix = "me?fields=";
     if (path.rfind(prefix, 0) != 0) return std::nullopt;
     std::vector<std::string> fields;
@@ -44,7 +46,8 @@ std::optional<std::vector<std::string>> DesktopSocialLogin::requestedFields(cons
     std::size_t start = 0;
     while (start <= rest.size()) {
         const auto comma = rest.find(',', start);
-        const std::string field = rest.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const std::string field =
+            rest.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         if (field.empty()) return std::nullopt;
         fields.push_back(field);
         if (comma == std::string::npos) break;

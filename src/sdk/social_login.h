@@ -2,11 +2,10 @@
 
 #include <deque>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace wordsky::sdk {
 
@@ -29,7 +28,7 @@ struct SocialLoginResult {
 /// A social login provider. Threads: every method is called on the main thread and every
 /// answer arrives inside a later poll() on that thread.
 class SocialLogin {
-public:
+  public:
     using InitCallback = std::function<void()>;
     /// Told false when the provider's own screen hides the game and true when the game shows
     /// again.
@@ -47,7 +46,8 @@ public:
     /// Tells the provider that the application is active again.
     virtual void activateApp() = 0;
     /// Asks the player to sign in, granting `permissions` ("public_profile", "email").
-    virtual void logInWithReadPermissions(std::vector<std::string> permissions, LoginCallback done) = 0;
+    virtual void logInWithReadPermissions(std::vector<std::string> permissions,
+                                          LoginCallback done) = 0;
     /// Requests `path` of the signed-in player's profile, e.g. "me?fields=id,first_name".
     virtual void graphRequest(const std::string& path, GraphCallback done) = 0;
     /// Delivers the answers that are due. Call once per frame.
@@ -59,13 +59,14 @@ public:
 /// sign-in ends as Cancelled, like a player closing the provider's page. The sign-in hides the
 /// game while it runs, as the provider's page does on a phone.
 class DesktopSocialLogin final : public SocialLogin {
-public:
+  public:
     explicit DesktopSocialLogin(std::optional<nlohmann::json> profile);
 
     bool isInitialized() const override { return initialized_; }
     void init(InitCallback onInit, VisibilityCallback onVisibility) override;
     void activateApp() override { ++activations_; }
-    void logInWithReadPermissions(std::vector<std::string> permissions, LoginCallback done) override;
+    void logInWithReadPermissions(std::vector<std::string> permissions,
+                                  LoginCallback done) override;
     void graphRequest(const std::string& path, GraphCallback done) override;
     void poll() override;
 
@@ -77,7 +78,7 @@ public:
     /// for any path other than "me" with a field list.
     static std::optional<std::vector<std::string>> requestedFields(const std::string& path);
 
-private:
+  private:
     std::optional<nlohmann::json> profile_;
     bool initialized_ = false;
     bool signedIn_ = false;

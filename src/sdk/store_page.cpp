@@ -6,7 +6,8 @@ namespace wordsky::sdk {
 
 bool StorePage::openStorePage() {
     if (!isWebAddress(link_)) {
-        log().warn("store page: no store link is configured (\"storeLink\" of the services settings)");
+        log().warn(
+            "store page: no store link is configured (\"storeLink\" of the services settings)");
         return false;
     }
     if (!opener_ || !opener_->open(link_)) {

@@ -9,7 +9,7 @@ namespace wordsky::sdk {
 
 /// Opens the application's page in the platform's store.
 class StorePage {
-public:
+  public:
     /// `link` is the store page's address (a setting: "storeLink" of the services settings).
     StorePage(std::string link, std::shared_ptr<UrlOpener> opener)
         : link_(std::move(link)), opener_(std::move(opener)) {}
@@ -19,7 +19,7 @@ public:
     bool openStorePage();
     const std::string& link() const { return link_; }
 
-private:
+  private:
     std::string link_;
     std::shared_ptr<UrlOpener> opener_;
 };

@@ -1,16 +1,16 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <sys/types.h>
 
 namespace wordsky::sdk {
 
 /// Opens a web address in the desktop's browser (or whatever handles it).
 class UrlOpener {
-public:
+  public:
     virtual ~UrlOpener() = default;
     /// Hands `url` to the opener; false when it could not be handed over. Never blocks on the
     /// browser.
@@ -24,7 +24,7 @@ bool isWebAddress(std::string_view url);
 /// The desktop's URL opener: runs `xdg-open URL` (found on PATH) through posix_spawn with an
 /// argument list, never through a shell, and reaps it without waiting.
 class XdgUrlOpener final : public UrlOpener {
-public:
+  public:
     explicit XdgUrlOpener(std::string program = "xdg-open") : program_(std::move(program)) {}
     /// Waits for the openers still running.
     ~XdgUrlOpener() override;
@@ -34,14 +34,14 @@ public:
     /// Reaps the openers that have ended; call now and then (the store page does on each open).
     void reap();
 
-private:
+  private:
     std::string program_;
     std::vector<pid_t> children_;
 };
 
 /// Records the addresses it is asked to open instead of opening them (tests).
 class RecordingUrlOpener final : public UrlOpener {
-public:
+  public:
     bool open(const std::string& url) override {
         opened.push_back(url);
         return true;

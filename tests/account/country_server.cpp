@@ -16,7 +16,8 @@ CountryServer::CountryServer() {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener_, 8) != 0) {
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listener_, 8) != 0) {
         throw std::runtime_error("country server: cannot listen");
     }
     socklen_t length = sizeof address;
@@ -40,7 +41,9 @@ void CountryServer::answer(int status, std::string body) {
     answered_.notify_all();
 }
 
-std::string CountryServer::base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string CountryServer::base() const {
+    return "http://127.0.0.1:" + std::to_string(port_);
+}
 
 std::string CountryServer::lastRequest() const {
     std::lock_guard lock(mutex_);
@@ -71,9 +74,9 @@ void CountryServer::serve(int connection) {
     lastRequest_ = request;
     answered_.wait(lock, [this] { return hasAnswer_ || stopping_.load(); });
     if (stopping_) return;
-    const std::string response = "HTTP/1.1 " + std::to_string(status_) + " X\r\nContent-Type: application/json\r\n" +
-                                 "Content-Length: " + std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n" +
-                                 body_;
+    const std::string response =
+        "HTTP/1.1 " + std::to_string(status_) + " X\r\nContent-Type: application/json\r\n" +
+        "Content-Length: " + std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_;
     lock.unlock();
     std::size_t sent = 0;
     while (sent < response.size()) {

@@ -12,7 +12,7 @@ namespace wordsky::test {
 /// lookup: it records each request and answers with the status and body set by answer(),
 /// or holds every request until answer() is called.
 class CountryServer {
-public:
+  public:
     CountryServer();
     ~CountryServer();
 
@@ -25,7 +25,7 @@ public:
     std::string lastRequest() const;
     int requests() const { return requests_.load(); }
 
-private:
+  private:
     void run();
     void serve(int connection);
 

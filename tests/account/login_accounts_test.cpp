@@ -8,7 +8,8 @@
 namespace wordsky::test {
 namespace {
 
-const char* kTurkey = R"({"ip":"85.1.2.3","city":"Izmir","state":"Izmir","country":"Turkey","country_code":"TR",
+const char* kTurkey =
+    R"({"ip":"85.1.2.3","city":"Izmir","state":"Izmir","country":"Turkey","country_code":"TR",
                           "continent":"Asia","continent_code":"AS"})";
 
 using Login = LoginFixture;
@@ -31,8 +32,10 @@ TEST_F(Login, ASignedInAccountLogsInWithItsIdNameAndLocation) {
     EXPECT_EQ(prefGet(prefs(), pref::socialLocalUserId), "g-1001");
     EXPECT_EQ(prefGet(prefs(), pref::socialLocalUserUnderage), "True");
     EXPECT_EQ(prefGet(prefs(), pref::socialLocalUserIsGuest), "-1");
-    EXPECT_NE(country.lastRequest().find("POST /country.php?api_key=wordsky-local "), std::string::npos);
-    EXPECT_NE(country.lastRequest().find("Content-Type: application/json; charset=UTF-8"), std::string::npos);
+    EXPECT_NE(country.lastRequest().find("POST /country.php?api_key=wordsky-local "),
+              std::string::npos);
+    EXPECT_NE(country.lastRequest().find("Content-Type: application/json; charset=UTF-8"),
+              std::string::npos);
 }
 
 TEST_F(Login, AFailedSignInMakesTheDeviceAGuestThatNeverAsksAgain) {
@@ -57,8 +60,9 @@ TEST_F(Login, EveryFailedLookupLogsInWithNoneForTheLocation) {
         int status;
         const char* body;
     };
-    for (const Case& c : {Case{"refused key", 403, "forbidden"}, Case{"not JSON", 200, "<html>"},
-                          Case{"an array", 200, "[1,2]"}, Case{"a wrong field type", 200, R"({"ip": 7})"}}) {
+    for (const Case& c :
+         {Case{"refused key", 403, "forbidden"}, Case{"not JSON", 200, "<html>"},
+          Case{"an array", 200, "[1,2]"}, Case{"a wrong field type", 200, R"({"ip": 7})"}}) {
         SCOPED_TRACE(c.what);
         country.answer(c.status, c.body);
         boot();
@@ -70,7 +74,8 @@ TEST_F(Login, EveryFailedLookupLogsInWithNoneForTheLocation) {
 }
 
 TEST_F(Login, ANoHostAtAllStillLogsIn) {
-    sessionUrl = "ws://127.0.0.1:1/socket.io/?EIO=3&transport=websocket";  // nothing listens on port 1
+    sessionUrl =
+        "ws://127.0.0.1:1/socket.io/?EIO=3&transport=websocket";  // nothing listens on port 1
     boot();
     EXPECT_EQ(waitEmitted("login")["country_code"], "None");
 }
@@ -85,10 +90,15 @@ TEST_F(Login, TheBarStopsAt70WhileTheLookupIsPendingAndTheSceneWaitsForAFullBar)
     country.answer(200, kTurkey);
     waitEmitted("login");
     h->advance(1.0);
-    const float held = h->world().findByName("progressBarFill")->getComponent<Image>()->fillAmount();
+    const float held =
+        h->world().findByName("progressBarFill")->getComponent<Image>()->fillAmount();
     EXPECT_GE(held, 0.9f) << "the sign-in answered: up to 90 %";
-    EXPECT_LT(held, 0.9f + login().progressSpeed * harness::SceneHarness::kFrame + 1e-4f) << "and no further";
-    server().push("loginResponse", nlohmann::json{{"response", "true"}, {"userID", "7"}, {"username", "Owl"}, {"character", "Fox"}});
+    EXPECT_LT(held, 0.9f + login().progressSpeed * harness::SceneHarness::kFrame + 1e-4f)
+        << "and no further";
+    server().push(
+        "loginResponse",
+        nlohmann::json{
+            {"response", "true"}, {"userID", "7"}, {"username", "Owl"}, {"character", "Fox"}});
     ASSERT_TRUE(runUntil([&] { return login().readyToGoMainMenu; }));
     // From 90 % the bar needs about 0.15 s more; the scene changes only once it is full.
     int framesBeforeLeaving = 0;
@@ -112,7 +122,10 @@ TEST_F(Login, AnAcceptedLoginStoresTrimmedNamesSendsThePushTokenAndTracks) {
     const std::string token = prefGet(prefs(), pref::fcmToken);
     ASSERT_FALSE(token.empty());
     server().clearEmitted();
-    reply({{"response", "true"}, {"userID", "  u-42 "}, {"username", "  Night Owl  "}, {"character", "Panda"}});
+    reply({{"response", "true"},
+           {"userID", "  u-42 "},
+           {"username", "  Night Owl  "},
+           {"character", "Panda"}});
     EXPECT_EQ(prefGet(prefs(), pref::userID), "u-42");
     EXPECT_EQ(prefGet(prefs(), pref::userName), "Night Owl");
     EXPECT_EQ(prefGet(prefs(), pref::characterName), "Panda");
@@ -136,7 +149,9 @@ struct NewPlayer : LoginFixture {
         reply({{"response", "trueButNew"}, {"userID", "u-9"}, {"username", "Guest123"}});
         h->advance(0.5);
     }
-    InputField& nickname() { return *h->world().findByName("usernameInput")->getComponent<InputField>(); }
+    InputField& nickname() {
+        return *h->world().findByName("usernameInput")->getComponent<InputField>();
+    }
     std::string stepState(const char* step) {
         return h->world().findByName(step)->getComponent<Animator>()->currentState();
     }
@@ -154,7 +169,8 @@ TEST_F(NewPlayer, StepOneOpensWithTheOfferedNameAndAGenderChosen) {
     EXPECT_EQ(colourOf(h->world().findByName("genderMaleButton")), (Color{0.25f, 0.25f, 0.25f, 1}));
     h->press("genderMale");
     EXPECT_EQ(login().gender, 1);
-    EXPECT_EQ(colourOf(h->world().findByName("genderFemaleButton")), (Color{0.25f, 0.25f, 0.25f, 1}));
+    EXPECT_EQ(colourOf(h->world().findByName("genderFemaleButton")),
+              (Color{0.25f, 0.25f, 0.25f, 1}));
 }
 
 TEST_F(NewPlayer, FourCharactersAreRefusedFiveAreSentOncePerReply) {
@@ -251,7 +267,10 @@ TEST_F(Login, GoMainMenuKeepsTheCharacterAndAnUnknownReplyQuits) {
 }
 
 TEST_F(Login, TheSocialLoginSendsTheProfileAndHidesTheGameMeanwhile) {
-    socialProfile = nlohmann::json{{"id", "s-77"}, {"first_name", "Grace"}, {"last_name", "Hopper"}, {"email", "g@example.org"}};
+    socialProfile = nlohmann::json{{"id", "s-77"},
+                                   {"first_name", "Grace"},
+                                   {"last_name", "Hopper"},
+                                   {"email", "g@example.org"}};
     country.answer(200, kTurkey);
     boot();
     waitEmitted("login");
@@ -259,8 +278,11 @@ TEST_F(Login, TheSocialLoginSendsTheProfileAndHidesTheGameMeanwhile) {
     EXPECT_EQ(h->world().clock().timeScale(), 0.0) << "the provider's page hides the game";
     const auto sent = waitEmitted("fbLogin");
     EXPECT_EQ(h->world().clock().timeScale(), 1.0);
-    EXPECT_EQ(sent, (nlohmann::json{{"fb_id", "s-77"}, {"fb_first_name", "Grace"}, {"fb_last_name", "Hopper"},
-                                    {"fb_email", "g@example.org"}, {"deviceID", h->world().device().uniqueId()}}));
+    EXPECT_EQ(sent, (nlohmann::json{{"fb_id", "s-77"},
+                                    {"fb_first_name", "Grace"},
+                                    {"fb_last_name", "Hopper"},
+                                    {"fb_email", "g@example.org"},
+                                    {"deviceID", h->world().device().uniqueId()}}));
 }
 
 TEST_F(Login, ACancelledSocialLoginSendsNothing) {
@@ -279,8 +301,9 @@ TEST(LoginProgressText, RoundsHalvesToTheEvenNeighbour) {
         float fill;
         const char* text;
     };
-    for (const Case& c : {Case{0.0f, "0%"}, Case{0.125f, "12%"}, Case{0.375f, "38%"}, Case{0.625f, "62%"},
-                          Case{0.875f, "88%"}, Case{0.70416f, "70%"}, Case{0.996f, "100%"}, Case{1.0f, "100%"}}) {
+    for (const Case& c :
+         {Case{0.0f, "0%"}, Case{0.125f, "12%"}, Case{0.375f, "38%"}, Case{0.625f, "62%"},
+          Case{0.875f, "88%"}, Case{0.70416f, "70%"}, Case{0.996f, "100%"}, Case{1.0f, "100%"}}) {
         EXPECT_EQ(LoginAccounts::progressText(c.fill), c.text) << c.fill;
     }
 }

@@ -44,7 +44,9 @@ struct LoginFixture : ::testing::Test {
     /// Starts the game as a returning player who agreed to the privacy text, with `prefs`
     /// written first (as an earlier run would have left them), and runs it to the login screen.
     void boot(const std::function<void(Prefs&)>& prefs = {}) {
-        if (sessionUrl.empty()) sessionUrl = "ws://127.0.0.1:" + std::to_string(country.port()) + "/socket.io/?EIO=3&transport=websocket";
+        if (sessionUrl.empty())
+            sessionUrl = "ws://127.0.0.1:" + std::to_string(country.port()) +
+                         "/socket.io/?EIO=3&transport=websocket";
         signIn = std::make_shared<sdk::DesktopGameServicesSignIn>(account);
         social = std::make_shared<sdk::DesktopSocialLogin>(socialProfile);
         push = std::make_shared<sdk::DesktopPushMessaging>(data.path() / "push-token");
@@ -78,7 +80,8 @@ struct LoginFixture : ::testing::Test {
             h->step();
         }
         ASSERT_TRUE(socket().IsConnected());
-        for (int i = 0; i < 60 * 5 && h->world().currentSceneName() != "LoginAccounts"; ++i) h->step();
+        for (int i = 0; i < 60 * 5 && h->world().currentSceneName() != "LoginAccounts"; ++i)
+            h->step();
         ASSERT_EQ(h->world().currentSceneName(), "LoginAccounts");
     }
 

@@ -1,9 +1,7 @@
 // The real client against the real reference server on a free loopback port, driven by the
 // first-start script. Skipped only when the two programs have not been built.
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -11,6 +9,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -64,14 +63,16 @@ int waitExit(pid_t pid) {
 
 TEST(FirstStart, ANewPlayerGoesFromTheConsentToTheMainMenuOnTheReferenceServer) {
     const fs::path bin = fs::path(WORDSKY_BINARY_DIR) / "bin";
-    if (!fs::exists(bin / "wordsky") || !fs::exists(bin / "wordsky-server")) GTEST_SKIP() << "the programs are not built";
+    if (!fs::exists(bin / "wordsky") || !fs::exists(bin / "wordsky-server"))
+        GTEST_SKIP() << "the programs are not built";
     harness::TempDir dir;
 
-    const pid_t server = spawnLogged({(bin / "wordsky-server").string(), "--port", "0", "--database",
-                                      (dir.path() / "server.db").string(), "--content",
-                                      (fs::path(WORDSKY_BINARY_DIR) / "generated").string(), "--resources",
-                                      WORDSKY_RESOURCES_DIR},
-                                     dir.path() / "server.log");
+    const pid_t server =
+        spawnLogged({(bin / "wordsky-server").string(), "--port", "0", "--database",
+                     (dir.path() / "server.db").string(), "--content",
+                     (fs::path(WORDSKY_BINARY_DIR) / "generated").string(), "--resources",
+                     WORDSKY_RESOURCES_DIR},
+                    dir.path() / "server.log");
     ASSERT_GT(server, 0);
     std::smatch port;
     const std::regex listening(R"(listening address=\S+ port=(\d+))");
@@ -88,21 +89,24 @@ TEST(FirstStart, ANewPlayerGoesFromTheConsentToTheMainMenuOnTheReferenceServer) 
 
     const fs::path shots = dir.path() / "shots";
     fs::create_directories(shots);
-    const std::string flow = replaceAll(replaceAll(readFile(fs::path(WORDSKY_TEST_DATA_DIR) / "first_start_flow.txt"),
-                                                   "SHOTS", shots.string()),
-                                        "NICKNAME_HERE", "Nightowl");
+    const std::string flow =
+        replaceAll(replaceAll(readFile(fs::path(WORDSKY_TEST_DATA_DIR) / "first_start_flow.txt"),
+                              "SHOTS", shots.string()),
+                   "NICKNAME_HERE", "Nightowl");
     std::ofstream(dir.path() / "flow.txt") << flow;
-    const pid_t client = spawnLogged({(bin / "wordsky").string(), "--headless", "--language", "en_US.UTF-8", "--data",
-                                      (dir.path() / "client").string(), "--server",
-                                      "http://127.0.0.1:" + port[1].str(), "--script", (dir.path() / "flow.txt").string()},
-                                     dir.path() / "client.log");
+    const pid_t client = spawnLogged(
+        {(bin / "wordsky").string(), "--headless", "--language", "en_US.UTF-8", "--data",
+         (dir.path() / "client").string(), "--server", "http://127.0.0.1:" + port[1].str(),
+         "--script", (dir.path() / "flow.txt").string()},
+        dir.path() / "client.log");
     ASSERT_GT(client, 0);
     const int clientExit = waitExit(client);
     kill(server, SIGTERM);
     EXPECT_EQ(waitExit(server), 0);
 
     ASSERT_EQ(clientExit, 0) << readFile(dir.path() / "client.log");
-    for (const char* shot : {"1-consent", "2-splash", "3-login", "4-nickname", "5-target-language", "6-main-menu"}) {
+    for (const char* shot :
+         {"1-consent", "2-splash", "3-login", "4-nickname", "5-target-language", "6-main-menu"}) {
         const fs::path file = shots / (std::string(shot) + ".png");
         EXPECT_TRUE(fs::exists(file) && fs::file_size(file) > 1000) << shot;
     }
@@ -115,7 +119,9 @@ TEST(FirstStart, ANewPlayerGoesFromTheConsentToTheMainMenuOnTheReferenceServer) 
         std::vector<std::pair<const char*, nlohmann::json>> prefs;
     };
     const std::vector<Step> steps{
-        {"1-consent", "Splash", {{"nativeLanguage", 0}, {"nativeLanguageSelected", 1}, {"targetLanguage", 0}}},
+        {"1-consent",
+         "Splash",
+         {{"nativeLanguage", 0}, {"nativeLanguageSelected", 1}, {"targetLanguage", 0}}},
         {"2-splash", "Splash", {{"privacyPolicy", 1}}},
         {"3-login", "LoginAccounts", {{"privacyPolicy", 1}}},
         {"6-main-menu", "MainMenu", {{"userName", "Nightowl"}, {"targetLanguage", 1}}},
@@ -125,10 +131,12 @@ TEST(FirstStart, ANewPlayerGoesFromTheConsentToTheMainMenuOnTheReferenceServer) 
         ASSERT_TRUE(in) << step.name;
         const auto dump = nlohmann::json::parse(in);
         EXPECT_EQ(dump["scene"], step.scene) << step.name;
-        for (const auto& [key, value] : step.prefs) EXPECT_EQ(dump["prefs"][key], value) << step.name << " " << key;
+        for (const auto& [key, value] : step.prefs)
+            EXPECT_EQ(dump["prefs"][key], value) << step.name << " " << key;
     }
     std::ifstream consent(shots / "1-consent.json");
-    EXPECT_FALSE(nlohmann::json::parse(consent)["prefs"].contains("privacyPolicy")) << "nothing agreed before the tap";
+    EXPECT_FALSE(nlohmann::json::parse(consent)["prefs"].contains("privacyPolicy"))
+        << "nothing agreed before the tap";
 }
 
 }  // namespace

@@ -30,16 +30,18 @@ TEST_P(SplashScreenshot, TheConsentPopupReadsRightAndLooksAsCommitted) {
     h.advance(2.0);  // the splash animation and the popup's opening have ended
     ASSERT_EQ(h.world().currentSceneName(), "Splash");
     EXPECT_TRUE(h.showsText(p.title)) << p.locale;
-    harness::expectFrameMatches(renderer, h.world(),
-                                std::filesystem::path(WORDSKY_TEST_DATA_DIR) / "reference" / p.reference);
+    harness::expectFrameMatches(
+        renderer, h.world(),
+        std::filesystem::path(WORDSKY_TEST_DATA_DIR) / "reference" / p.reference);
 }
 
-INSTANTIATE_TEST_SUITE_P(FourLanguages, SplashScreenshot,
-                         ::testing::Values(SplashLanguage{"en_US.UTF-8", "splash_en.png", "PRIVACY POLICY"},
-                                           SplashLanguage{"tr_TR.UTF-8", "splash_tr.png", "GİZLİLİK POLİTİKASI"},
-                                           SplashLanguage{"ru_RU.UTF-8", "splash_ru.png", "ПОЛИТИКА КОНФИДЕНЦИАЛЬНОСТИ"},
-                                           SplashLanguage{"ar_SA.UTF-8", "splash_ar.png", "سياسة الخصوصية"}),
-                         [](const auto& info) { return std::string(info.param.reference).substr(7, 2); });
+INSTANTIATE_TEST_SUITE_P(
+    FourLanguages, SplashScreenshot,
+    ::testing::Values(SplashLanguage{"en_US.UTF-8", "splash_en.png", "PRIVACY POLICY"},
+                      SplashLanguage{"tr_TR.UTF-8", "splash_tr.png", "GİZLİLİK POLİTİKASI"},
+                      SplashLanguage{"ru_RU.UTF-8", "splash_ru.png", "ПОЛИТИКА КОНФИДЕНЦИАЛЬНОСТИ"},
+                      SplashLanguage{"ar_SA.UTF-8", "splash_ar.png", "سياسة الخصوصية"}),
+    [](const auto& info) { return std::string(info.param.reference).substr(7, 2); });
 
 }  // namespace
 }  // namespace wordsky

@@ -1,3 +1,5 @@
+#include "core/shell.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -6,7 +8,6 @@
 #include "core/languages.h"
 #include "core/popup.h"
 #include "core/pref_keys.h"
-#include "core/shell.h"
 #include "core/socket_io_component.h"
 #include "core/widgets/multiple_scroll_view.h"
 #include "engine/animator.h"
@@ -33,7 +34,8 @@ struct ShellTest : ::testing::Test {
 
     void boot(bool returningPlayer, bool serverUp = true) {
         dir.write("Scenes/MainMenu.xml", R"(<scene><node name="Canvas"><Canvas/></node></scene>)");
-        dir.write("Scenes/LoginStandIn.xml", R"(<scene><node name="Canvas"><Canvas/></node></scene>)");
+        dir.write("Scenes/LoginStandIn.xml",
+                  R"(<scene><node name="Canvas"><Canvas/></node></scene>)");
         dir.write("Scenes/GameMulti.xml", R"(<scene><node name="Canvas"><Canvas/></node></scene>)");
         dir.write("Scenes/Game.xml", R"(<scene><node name="Canvas"><Canvas/>
             <node name="TP"><Text/><GetTeviPuan/></node><node name="Ruby"><Text/><GetRuby/></node>
@@ -78,7 +80,8 @@ struct ShellTest : ::testing::Test {
     std::vector<std::string> trackedScenes() {
         std::vector<std::string> out;
         for (const auto& e : server.emitted()) {
-            if (e.name == "playerEvent" && e.data) out.push_back((*e.data)["event"].get<std::string>());
+            if (e.name == "playerEvent" && e.data)
+                out.push_back((*e.data)["event"].get<std::string>());
         }
         return out;
     }
@@ -100,7 +103,9 @@ TEST_F(ShellTest, FirstLaunchAsksForConsentThenReachesLoginOverTheSession) {
     EXPECT_EQ(prefGet(h->world().prefs(), pref::privacyPolicy), 1);
     h->advance(0.6);
     EXPECT_EQ(h->world().currentSceneName(), "LoginAccounts");
-    EXPECT_EQ(trackedScenes(), (std::vector<std::string>{"{'key':'3','data':[{'key':'scene','value':'LoginAccounts'}]}"}));
+    EXPECT_EQ(
+        trackedScenes(),
+        (std::vector<std::string>{"{'key':'3','data':[{'key':'scene','value':'LoginAccounts'}]}"}));
 }
 
 TEST_F(ShellTest, EverySceneSwitchSendsOneTrackingEventAndResetsTheTimeScale) {
@@ -117,10 +122,10 @@ TEST_F(ShellTest, EverySceneSwitchSendsOneTrackingEventAndResetsTheTimeScale) {
         EXPECT_EQ(h->world().clock().timeScale(), 1.0);
     }
     ASSERT_TRUE(server.waitForEmitted("playerEvent", 3, std::chrono::seconds(2)));
-    EXPECT_EQ(trackedScenes(), (std::vector<std::string>{
-                                   "{'key':'3','data':[{'key':'scene','value':'MainMenu'}]}",
-                                   "{'key':'3','data':[{'key':'scene','value':'Game'}]}",
-                                   "{'key':'3','data':[{'key':'scene','value':'Splash'}]}"}));
+    EXPECT_EQ(trackedScenes(),
+              (std::vector<std::string>{"{'key':'3','data':[{'key':'scene','value':'MainMenu'}]}",
+                                        "{'key':'3','data':[{'key':'scene','value':'Game'}]}",
+                                        "{'key':'3','data':[{'key':'scene','value':'Splash'}]}"}));
     EXPECT_EQ(Languages::eventText({"1", {}}), "{'key':'1','data':[]}");
 }
 
@@ -244,7 +249,8 @@ TEST_F(ShellTest, TheServerForgettingThePlayerLeadsToSplashWithinTwoSeconds) {
     for (int i = 0; i < 60 * 4 && reachedAt < 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         h->step();
-        if (h->world().currentSceneName() == "Splash") reachedAt = h->world().clock().time() - start;
+        if (h->world().currentSceneName() == "Splash")
+            reachedAt = h->world().clock().time() - start;
     }
     EXPECT_GT(reachedAt, 0.0);
     EXPECT_LE(reachedAt, 2.3);

@@ -45,7 +45,11 @@ struct NestedScrollTest : ::testing::Test {
         h->step();
     }
     Pager& pager() { return *h->world().findByName("Pages")->getComponent<Pager>(); }
-    float listOffset() { return h->world().findPath("Canvas/Pages/Content/Home/List/Content")->rect.anchoredPosition.y; }
+    float listOffset() {
+        return h->world()
+            .findPath("Canvas/Pages/Content/Home/List/Content")
+            ->rect.anchoredPosition.y;
+    }
     Vec2 rowCentre() { return ui::screenRect(*h->world().findByName("Row")).center(); }
 };
 
@@ -61,7 +65,8 @@ TEST_F(NestedScrollTest, ASidewaysDragMovesThePagerAndAnExactDiagonalStaysWithTh
     };
     for (const auto& c : cases) {
         pager().select(0, true);
-        h->world().findPath("Canvas/Pages/Content/Home/List/Content")->rect.anchoredPosition = {0.0f, 0.0f};
+        h->world().findPath("Canvas/Pages/Content/Home/List/Content")->rect.anchoredPosition = {
+            0.0f, 0.0f};
         h->step();
         const Vec2 from = rowCentre();
         h->drag(from, from + c.move, 10);

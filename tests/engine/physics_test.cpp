@@ -70,7 +70,8 @@ TEST(Physics, PointTestReturnsTheTopmostColliderWithItsTag) {
     make("Later", "kelime3", 0.2f, 0.0f);
     EXPECT_EQ(h.world().physics().overlapPoint({0.3f, 0.0f})->tag(), "kelime2");
     h.world().findByName("Front")->setActive(false);
-    EXPECT_EQ(h.world().physics().overlapPoint({0.3f, 0.0f})->tag(), "kelime3") << "same z: the later one is on top";
+    EXPECT_EQ(h.world().physics().overlapPoint({0.3f, 0.0f})->tag(), "kelime3")
+        << "same z: the later one is on top";
     EXPECT_EQ(h.world().physics().overlapPoint({5.0f, 5.0f}), nullptr);
     h.world().findByName("Later")->destroy();
     h.step();

@@ -1,11 +1,12 @@
-#include <gtest/gtest.h>
+#include "engine/prefs.h"
 
-#include <csignal>
-#include <fstream>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "engine/prefs.h"
+#include <csignal>
+#include <fstream>
+
 #include "harness/scene_harness.h"
 
 namespace wordsky {

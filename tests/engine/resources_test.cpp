@@ -1,6 +1,7 @@
+#include "engine/resources.h"
+
 #include <gtest/gtest.h>
 
-#include "engine/resources.h"
 #include "harness/scene_harness.h"
 
 namespace wordsky {

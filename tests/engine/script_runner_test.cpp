@@ -53,7 +53,9 @@ TEST_F(ScriptTest, APlayerFlowRunsToTheEndAndDumpsTheWorld) {
         "type Canvas/Name Çağlar the great\n"
         "tap-text OK\n"
         "wait-scene Next 2\n"
-        "dump " + dumpFile.string() + "\n"
+        "dump " +
+        dumpFile.string() +
+        "\n"
         "quit\n"
         "tap Never/Reached\n");
     ASSERT_TRUE(result.ok) << "line " << result.line << ": " << result.message;

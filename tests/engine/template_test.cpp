@@ -44,10 +44,14 @@ TEST_F(TemplateTest, BadTemplatesNameTheFileTheLineAndTheReason) {
         {"<scene>\n<node name=\"A\">\n<Button onClick=\"resumeButton\"/>\n</node>\n</scene>",
          "Scenes/Test.xml:3: unknown operation \"resumeButton\""},
         {"<scene>\n<node name=\"A\">\n</scene>", "Scenes/Test.xml:3: malformed XML"},
-        {"<scene>\n<node name=\"A\">\n<Sparkle/>\n</node></scene>", "Scenes/Test.xml:3: unknown component <Sparkle>"},
-        {"<scene>\n<node name=\"A\" sise=\"10,10\"/>\n</scene>", "Scenes/Test.xml:2: unknown attribute \"sise\""},
-        {"<scene>\n\n<node name=\"A\"><Text fontSize=\"big\"/></node></scene>", "Scenes/Test.xml:3: attribute fontSize=\"big\" is not a number"},
-        {"<scene><node><instance prefab=\"Nope\"/></node></scene>", "Prefabs/Nope.xml: template not found"},
+        {"<scene>\n<node name=\"A\">\n<Sparkle/>\n</node></scene>",
+         "Scenes/Test.xml:3: unknown component <Sparkle>"},
+        {"<scene>\n<node name=\"A\" sise=\"10,10\"/>\n</scene>",
+         "Scenes/Test.xml:2: unknown attribute \"sise\""},
+        {"<scene>\n\n<node name=\"A\"><Text fontSize=\"big\"/></node></scene>",
+         "Scenes/Test.xml:3: attribute fontSize=\"big\" is not a number"},
+        {"<scene><node><instance prefab=\"Nope\"/></node></scene>",
+         "Prefabs/Nope.xml: template not found"},
     };
     for (const auto& c : cases) {
         const std::string error = errorOf(c.xml);
@@ -56,8 +60,9 @@ TEST_F(TemplateTest, BadTemplatesNameTheFileTheLineAndTheReason) {
 }
 
 TEST_F(TemplateTest, BuildsNodesComponentsBindingsAndPrefabs) {
-    dir.write("Prefabs/Card.xml",
-              R"(<prefab><node name="Card" size="300,400"><Image color="#FFCE00"/><node name="Label"><Text text="hi"/></node></node></prefab>)");
+    dir.write(
+        "Prefabs/Card.xml",
+        R"(<prefab><node name="Card" size="300,400"><Image color="#FFCE00"/><node name="Label"><Text text="hi"/></node></node></prefab>)");
     auto nodes = h->world().templates().buildFromText("Scenes/Test.xml", R"(<scene>
   <node name="Canvas"><Canvas sortOrder="2"/>
     <node name="Pause" anchor="1,1" pivot="1,1" pos="-20,-20" size="120,120">
@@ -66,7 +71,7 @@ TEST_F(TemplateTest, BuildsNodesComponentsBindingsAndPrefabs) {
     <instance prefab="Card" name="InfoCard" active="false"/>
   </node>
 </scene>)",
-                                                                  &ops);
+                                                      &ops);
     ASSERT_EQ(nodes.size(), 1u);
     Node& canvas = *nodes[0];
     Node* pause = canvas.find("Pause");

@@ -89,10 +89,12 @@ TEST_F(UiTest, ADragOnAListRowScrollsTheListInsteadOfPressingTheRow) {
     const float before = content->rect.anchoredPosition.y;
     const Vec2 row = ui::screenRect(*h->world().findByName("Row")).center();
     h->drag(row, {row.x, row.y + 300}, 10);
-    EXPECT_NEAR(content->rect.anchoredPosition.y - before, 300.0f - 0.0f, 30.0f) << "moves by the drag minus the threshold at most";
+    EXPECT_NEAR(content->rect.anchoredPosition.y - before, 300.0f - 0.0f, 30.0f)
+        << "moves by the drag minus the threshold at most";
     EXPECT_TRUE(calls.empty());
     h->drag(row, {row.x, row.y + 5000}, 10);
-    EXPECT_FLOAT_EQ(content->rect.anchoredPosition.y - before, 800.0f) << "stops at the end of the content";
+    EXPECT_FLOAT_EQ(content->rect.anchoredPosition.y - before, 800.0f)
+        << "stops at the end of the content";
 }
 
 }  // namespace
@@ -115,7 +117,8 @@ TEST(Dropdown, AClickOnTheOpenListPicksTheRowAndAClickElsewhereClosesIt) {
     h.loadScene("D");
     auto& dropdown = *h.world().findByName("Language")->getComponent<Dropdown>();
     int clicksBehind = 0;
-    h.world().findByName("Behind")->getComponent<Button>()->onClick().addListener([&] { ++clicksBehind; });
+    h.world().findByName("Behind")->getComponent<Button>()->onClick().addListener(
+        [&] { ++clicksBehind; });
     const Rect r = ui::screenRect(*h.world().findByName("Language"));
     h.tap("Canvas/Language");
     ASSERT_TRUE(dropdown.expanded());

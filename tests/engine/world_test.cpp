@@ -1,8 +1,9 @@
+#include "engine/world.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/controller.h"
 #include "engine/node.h"
-#include "engine/world.h"
 #include "harness/scene_harness.h"
 
 namespace wordsky {
@@ -51,18 +52,20 @@ struct WorldTest : ::testing::Test {
     </node>
   </node>
 </scene>)");
-        dir.write("Scenes/B.xml", R"(<scene><node name="Canvas"><Canvas/><node name="Other"/></node></scene>)");
+        dir.write("Scenes/B.xml",
+                  R"(<scene><node name="Canvas"><Canvas/><node name="Other"/></node></scene>)");
         HarnessOptions options;
         options.realResources = false;
         options.extraRoots = {dir.path()};
         options.setup = [this](World& w) {
             for (auto [name, target] : {std::pair{"A", "B"}, std::pair{"B", "A"}}) {
-                w.scenes().add(name, std::string("Scenes/") + name, [this, target = std::string(target)] {
-                    auto c = std::make_unique<SwitchingController>();
-                    c->events = &events;
-                    c->target = target;
-                    return c;
-                });
+                w.scenes().add(name, std::string("Scenes/") + name,
+                               [this, target = std::string(target)] {
+                                   auto c = std::make_unique<SwitchingController>();
+                                   c->events = &events;
+                                   c->target = target;
+                                   return c;
+                               });
             }
         };
         h = std::make_unique<SceneHarness>(options);
@@ -83,8 +86,9 @@ TEST_F(WorldTest, HandlerThatSwitchesScenesFinishesAndTheLeavingSceneIsDestroyed
     h->tap("Canvas/Panel/Go");
 
     EXPECT_EQ(h->world().currentSceneName(), "B");
-    const std::vector<std::string> expected{"service.awake", "panel.awake", "service.start", "panel.start",
-                                            "handler still runs in A", "A.controllerDestroy", "panel.destroy"};
+    const std::vector<std::string> expected{
+        "service.awake",           "panel.awake",         "service.start", "panel.start",
+        "handler still runs in A", "A.controllerDestroy", "panel.destroy"};
     EXPECT_EQ(events, expected);
     EXPECT_NE(h->world().findByName("SocketIO"), nullptr);
     EXPECT_EQ(h->world().findByName("Panel"), nullptr);

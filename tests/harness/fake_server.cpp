@@ -18,9 +18,13 @@ FakeServer::FakeServer() {
     server_->setHandlers(std::move(handlers));
 }
 
-FakeServer::~FakeServer() { server_->setHandlers({}); }
+FakeServer::~FakeServer() {
+    server_->setHandlers({});
+}
 
-std::unique_ptr<net::WebSocketTransport> FakeServer::takeClientTransport() { return std::move(client_); }
+std::unique_ptr<net::WebSocketTransport> FakeServer::takeClientTransport() {
+    return std::move(client_);
+}
 
 void FakeServer::handleOpen() {
     std::string sid;
@@ -30,8 +34,10 @@ void FakeServer::handleOpen() {
         sid = sid_;
         changed_.notify_all();
     }
-    sendPacket(net::makeOpenPacket(
-        json{{"sid", sid}, {"upgrades", json::array()}, {"pingInterval", 25000}, {"pingTimeout", 20000}}));
+    sendPacket(net::makeOpenPacket(json{{"sid", sid},
+                                        {"upgrades", json::array()},
+                                        {"pingInterval", 25000},
+                                        {"pingTimeout", 20000}}));
 }
 
 void FakeServer::handleFrame(const std::string& text) {
@@ -97,7 +103,9 @@ void FakeServer::handleMessage(const net::Packet& packet) {
     for (const auto& reply : replies) reply(*this, emitted);
 }
 
-bool FakeServer::sendPacket(const net::Packet& packet) { return server_->send(net::encode(packet)); }
+bool FakeServer::sendPacket(const net::Packet& packet) {
+    return server_->send(net::encode(packet));
+}
 
 std::vector<EmittedEvent> FakeServer::emitted() const {
     std::lock_guard lock(mutex_);
@@ -121,8 +129,9 @@ std::optional<EmittedEvent> FakeServer::lastEmitted(std::string_view name) const
 
 int FakeServer::countEmitted(std::string_view name) const {
     std::lock_guard lock(mutex_);
-    return static_cast<int>(std::count_if(emitted_.begin(), emitted_.end(),
-                                          [name](const EmittedEvent& event) { return event.name == name; }));
+    return static_cast<int>(
+        std::count_if(emitted_.begin(), emitted_.end(),
+                      [name](const EmittedEvent& event) { return event.name == name; }));
 }
 
 void FakeServer::clearEmitted() {
@@ -154,13 +163,21 @@ bool FakeServer::push(std::string_view name, const std::optional<json>& data) {
     return sendPacket(net::makeEvent(name, data));
 }
 
-bool FakeServer::pushAck(int id, const json& answers) { return sendPacket(net::makeAckPacket(id, answers)); }
+bool FakeServer::pushAck(int id, const json& answers) {
+    return sendPacket(net::makeAckPacket(id, answers));
+}
 
-bool FakeServer::sendFrame(std::string_view text) { return server_->send(text); }
+bool FakeServer::sendFrame(std::string_view text) {
+    return server_->send(text);
+}
 
-bool FakeServer::sendPing() { return sendPacket(net::makePingPacket()); }
+bool FakeServer::sendPing() {
+    return sendPacket(net::makePingPacket());
+}
 
-bool FakeServer::sendClosePacket() { return sendPacket(net::makeClosePacket()); }
+bool FakeServer::sendClosePacket() {
+    return sendPacket(net::makeClosePacket());
+}
 
 void FakeServer::onEvent(std::string name, Reply reply) {
     std::lock_guard lock(mutex_);
@@ -177,26 +194,38 @@ void FakeServer::dropConnection() {
     server_->drop();
 }
 
-void FakeServer::restoreConnection() { server_->setAccepting(true); }
+void FakeServer::restoreConnection() {
+    server_->setAccepting(true);
+}
 
-void FakeServer::closeConnection() { server_->close({1000, "closed by the server"}); }
+void FakeServer::closeConnection() {
+    server_->close({1000, "closed by the server"});
+}
 
-bool FakeServer::isClientConnected() const { return server_->isOpen(); }
+bool FakeServer::isClientConnected() const {
+    return server_->isOpen();
+}
 
-int FakeServer::connectionCount() const { return server_->connectionCount(); }
+int FakeServer::connectionCount() const {
+    return server_->connectionCount();
+}
 
 std::string FakeServer::sid() const {
     std::lock_guard lock(mutex_);
     return sid_;
 }
 
-std::string FakeServer::lastUrl() const { return server_->lastUrl(); }
+std::string FakeServer::lastUrl() const {
+    return server_->lastUrl();
+}
 
-bool FakeServer::waitForEmitted(std::string_view name, int count, std::chrono::milliseconds timeout) const {
+bool FakeServer::waitForEmitted(std::string_view name, int count,
+                                std::chrono::milliseconds timeout) const {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, timeout, [&] {
-        return std::count_if(emitted_.begin(), emitted_.end(),
-                             [name](const EmittedEvent& event) { return event.name == name; }) >= count;
+        return std::count_if(emitted_.begin(), emitted_.end(), [name](const EmittedEvent& event) {
+                   return event.name == name;
+               }) >= count;
     });
 }
 

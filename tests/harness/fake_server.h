@@ -6,12 +6,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "net/in_memory_transport.h"
 #include "net/packet.h"
@@ -37,7 +36,7 @@ struct EmittedEvent {
 /// Threads: the client's frames are handled on whichever thread delivers them (see
 /// net::InMemoryClientTransport); every accessor may be called from any thread.
 class FakeServer {
-public:
+  public:
     /// Called when the client emits the event it was registered for; runs on the delivering
     /// thread, outside the server's lock, so it may push().
     using Reply = std::function<void(FakeServer& server, const EmittedEvent& event)>;
@@ -112,7 +111,7 @@ public:
     /// Waits until at least `count` connections were opened, or `timeout` passed.
     bool waitForConnections(int count, std::chrono::milliseconds timeout) const;
 
-private:
+  private:
     void handleOpen();
     void handleFrame(const std::string& text);
     void handleMessage(const net::Packet& packet);

@@ -23,6 +23,7 @@ ImageDifference compareFrames(cairo_surface_t* actual, cairo_surface_t* expected
 /// Checks the renderer's last frame against the PNG `reference`. With
 /// WORDSKY_UPDATE_REFERENCES=1 it rewrites the reference instead (look at it before
 /// committing). On a mismatch the frame is written next to the build for inspection.
-void expectFrameMatches(HeadlessRenderer& renderer, World& world, const std::filesystem::path& reference);
+void expectFrameMatches(HeadlessRenderer& renderer, World& world,
+                        const std::filesystem::path& reference);
 
 }  // namespace wordsky::harness

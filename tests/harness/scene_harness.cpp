@@ -11,7 +11,8 @@ namespace wordsky::harness {
 
 TempDir::TempDir() {
     std::random_device rd;
-    path_ = std::filesystem::temp_directory_path() / ("wordsky-test-" + std::to_string(rd()) + std::to_string(rd()));
+    path_ = std::filesystem::temp_directory_path() /
+            ("wordsky-test-" + std::to_string(rd()) + std::to_string(rd()));
     std::filesystem::create_directories(path_);
 }
 
@@ -52,7 +53,9 @@ SceneHarness::SceneHarness(HarnessOptions options)
     if (options.setup) options.setup(*world_);
 }
 
-SceneHarness::~SceneHarness() { world_.reset(); }
+SceneHarness::~SceneHarness() {
+    world_.reset();
+}
 
 void SceneHarness::advance(double seconds) {
     // Whole frames only; a remainder under half a frame is dropped.
@@ -100,6 +103,8 @@ ScriptRunner::Result SceneHarness::runScript(const std::string& script) {
     return runner.run(script);
 }
 
-nlohmann::json SceneHarness::dump() { return dumpWorld(*world_); }
+nlohmann::json SceneHarness::dump() {
+    return dumpWorld(*world_);
+}
 
 }  // namespace wordsky::harness

@@ -3,10 +3,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/automation/script_runner.h"
 #include "engine/world.h"
@@ -15,7 +14,7 @@ namespace wordsky::harness {
 
 /// A temporary folder removed when the object goes away.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -24,7 +23,7 @@ public:
     /// Writes `text` to `relative` inside the folder (creating folders) and returns the path.
     std::filesystem::path write(const std::string& relative, const std::string& text) const;
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -43,7 +42,7 @@ struct HarnessOptions {
 /// A headless world with a virtual clock for scene tests: frames of a fixed length,
 /// seeded randomness, prefs in a temporary folder, and player actions.
 class SceneHarness : public ScriptHost {
-public:
+  public:
     static constexpr double kFrame = 1.0 / 60.0;
 
     explicit SceneHarness(HarnessOptions options = {});
@@ -71,7 +70,7 @@ public:
     nlohmann::json dump();
     const std::filesystem::path& dataFolder() const { return dataFolder_; }
 
-private:
+  private:
     std::unique_ptr<TempDir> temp_;
     std::filesystem::path dataFolder_;
     std::unique_ptr<World> world_;

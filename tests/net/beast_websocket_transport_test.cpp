@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio/ip/tcp.hpp>
-
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -21,12 +20,14 @@ using test::LoopbackWsServer;
 /// Notifications of a transport as lines ("open", "message x", "close 1000", "error ..."),
 /// recorded from the receive thread, with the thread each arrived on.
 class Notes {
-public:
+  public:
     TransportHandlers handlers() {
         TransportHandlers h;
         h.onOpen = [this] { add("open"); };
         h.onMessage = [this](const std::string& text) { add("message " + text.substr(0, 40)); };
-        h.onClose = [this](const CloseInfo& info) { add("close " + std::to_string(info.code) + " " + info.reason); };
+        h.onClose = [this](const CloseInfo& info) {
+            add("close " + std::to_string(info.code) + " " + info.reason);
+        };
         h.onError = [this](const std::string& message) { add("error " + message); };
         return h;
     }
@@ -54,7 +55,7 @@ public:
         threads_.clear();
     }
 
-private:
+  private:
     void add(std::string line) {
         std::lock_guard lock(mutex_);
         lines_.push_back(std::move(line));
@@ -69,7 +70,8 @@ private:
 };
 
 std::string wsUrl(const LoopbackWsServer& server, const std::string& host = "127.0.0.1") {
-    return "ws://" + host + ":" + std::to_string(server.port()) + "/socket.io/?EIO=4&transport=websocket";
+    return "ws://" + host + ":" + std::to_string(server.port()) +
+           "/socket.io/?EIO=4&transport=websocket";
 }
 
 std::string wssUrl(const LoopbackWsServer& server, const std::string& host) {
@@ -77,7 +79,7 @@ std::string wssUrl(const LoopbackWsServer& server, const std::string& host) {
 }
 
 class BeastTransport : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { transport.setHandlers(notes.handlers()); }
 
     Notes notes;
@@ -92,7 +94,8 @@ TEST_F(BeastTransport, CarriesTextBothWaysOnTheReceiveThread) {
     EXPECT_TRUE(transport.send("ağaç"));
 
     const auto lines = notes.waitFor(3);
-    EXPECT_EQ(lines, (std::vector<std::string>{"open", "message echo:42[\"login\"]", "message echo:ağaç"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"open", "message echo:42[\"login\"]",
+                                               "message echo:ağaç"}));
     EXPECT_EQ(server.received(), (std::vector<std::string>{"42[\"login\"]", "ağaç"}));
     EXPECT_EQ(server.lastTarget(), "/socket.io/?EIO=4&transport=websocket");
     const auto threads = notes.threads();
@@ -105,7 +108,8 @@ TEST_F(BeastTransport, SendsFromManyThreadsArriveWhole) {
     std::vector<std::thread> senders;
     for (int t = 0; t < 4; ++t) {
         senders.emplace_back([this, t] {
-            for (int i = 0; i < 25; ++i) transport.send("t" + std::to_string(t) + "-" + std::to_string(i));
+            for (int i = 0; i < 25; ++i)
+                transport.send("t" + std::to_string(t) + "-" + std::to_string(i));
         });
     }
     for (auto& sender : senders) sender.join();
@@ -162,7 +166,8 @@ TEST_F(BeastTransport, DropsOversizedAndBinaryFramesAndStaysOpen) {
     ASSERT_TRUE(transport.connect(wsUrl(server)));
     transport.send("big");
     transport.send("binary");
-    EXPECT_EQ(notes.waitFor(3), (std::vector<std::string>{"open", "message after-big", "message after-binary"}));
+    EXPECT_EQ(notes.waitFor(3),
+              (std::vector<std::string>{"open", "message after-big", "message after-binary"}));
     EXPECT_TRUE(transport.isOpen());
 }
 
@@ -199,7 +204,8 @@ TEST(BeastTransportConnect, GivesUpOnAServerThatNeverAnswersTheUpgrade) {
     options.connectTimeout = std::chrono::milliseconds(150);
     BeastWebSocketTransport transport(options);
     transport.setHandlers(notes.handlers());
-    EXPECT_FALSE(transport.connect("ws://127.0.0.1:" + std::to_string(silent.local_endpoint().port()) + "/"));
+    EXPECT_FALSE(transport.connect(
+        "ws://127.0.0.1:" + std::to_string(silent.local_endpoint().port()) + "/"));
     const auto lines = notes.lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].substr(0, 5), "error");
@@ -215,7 +221,7 @@ TEST(BeastTransportConnect, FailsWithAnErrorForAMalformedAddress) {
 }
 
 class BeastTransportTls : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { certificate = test::makeSelfSignedCertificate("localhost"); }
 
     static inline test::TestCertificate certificate;

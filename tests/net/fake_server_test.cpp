@@ -23,14 +23,16 @@ struct ClientLog {
         net::TransportHandlers h;
         h.onOpen = [this] { notes.push_back("open"); };
         h.onMessage = [this](const std::string& text) { notes.push_back("message " + text); };
-        h.onClose = [this](const net::CloseInfo& info) { notes.push_back("close " + std::to_string(info.code)); };
+        h.onClose = [this](const net::CloseInfo& info) {
+            notes.push_back("close " + std::to_string(info.code));
+        };
         h.onError = [this](const std::string&) { notes.push_back("error"); };
         return h;
     }
 };
 
 class FakeServerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         client = server.takeClientTransport();
         client->setHandlers(log.handlers());
@@ -59,7 +61,8 @@ TEST_F(FakeServerTest, RecordsEmittedEventsInOrderWithDataAndAckIds) {
     client->send("42[\"broken\",");
     client->send(net::encode(net::makeEvent("withAck", json::object(), 3)));
 
-    EXPECT_EQ(server.emittedNames(), (std::vector<std::string>{"login", "getTPandRuby", "withAck"}));
+    EXPECT_EQ(server.emittedNames(),
+              (std::vector<std::string>{"login", "getTPandRuby", "withAck"}));
     EXPECT_EQ(server.lastEmitted("login")->data, (json{{"id", "5"}}));
     EXPECT_FALSE(server.lastEmitted("getTPandRuby")->data.has_value());
     EXPECT_EQ(server.lastEmitted("withAck")->ackId, 3);
@@ -86,8 +89,9 @@ TEST_F(FakeServerTest, PushesEventsAndScriptedReplies) {
     log.notes.clear();
     client->send(net::encode(net::makeEvent("getTPandRuby")));
     ASSERT_TRUE(server.push("go3"));
-    EXPECT_EQ(log.notes, (std::vector<std::string>{R"(message 42["myTPandRuby",{"ruby":"4","tp":"120"}])",
-                                                   R"(message 42["go3"])"}));
+    EXPECT_EQ(log.notes,
+              (std::vector<std::string>{R"(message 42["myTPandRuby",{"ruby":"4","tp":"120"}])",
+                                        R"(message 42["go3"])"}));
 }
 
 TEST_F(FakeServerTest, DropRefusesReconnectsUntilRestored) {

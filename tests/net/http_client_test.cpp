@@ -3,15 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 #include <chrono>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <thread>
-
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
 
 namespace wordsky::net {
 namespace {
@@ -33,7 +32,7 @@ std::string binaryBody() {
 ///   GET /sound   -> 200, binaryBody() as audio/ogg
 ///   anything else -> 404 "missing"
 class LoopbackHttpServer {
-public:
+  public:
     LoopbackHttpServer() {
         acceptor_.open(tcp::v4());
         acceptor_.bind({asio::ip::make_address("127.0.0.1"), 0});
@@ -53,7 +52,7 @@ public:
         return "http://127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port()) + path;
     }
 
-private:
+  private:
     void run() {
         while (!stopping_) {
             tcp::socket socket(ioc_);
@@ -74,7 +73,8 @@ private:
         if (request.method() == http::verb::post && request.target() == "/echo") {
             response.set(http::field::content_type, "text/plain");
             response.body() = std::string(request["X-Player"]) + "|" +
-                              std::string(request[http::field::content_type]) + "|" + request.body();
+                              std::string(request[http::field::content_type]) + "|" +
+                              request.body();
         } else if (request.method() == http::verb::get && request.target() == "/sound") {
             response.set(http::field::content_type, "audio/ogg");
             response.body() = binaryBody();
@@ -109,11 +109,12 @@ std::string readFile(const std::filesystem::path& path) {
 }
 
 class HttpClientTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        folder = std::filesystem::temp_directory_path() /
-                 ("wordsky_http_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder =
+            std::filesystem::temp_directory_path() /
+            ("wordsky_http_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
     }
@@ -238,7 +239,8 @@ TEST_F(HttpClientTest, ACancelledRequestNeverCallsBack) {
 }
 
 TEST_F(HttpClientTest, ACallbackMayStartTheNextRequest) {
-    client.get(server.url("/nothing"), [this](const HttpResponse&) { client.get(server.url("/sound"), keep()); });
+    client.get(server.url("/nothing"),
+               [this](const HttpResponse&) { client.get(server.url("/sound"), keep()); });
     pollUntil(client, response);
     ASSERT_TRUE(response.has_value());
     EXPECT_EQ(response->body, binaryBody());

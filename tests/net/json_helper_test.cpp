@@ -36,7 +36,9 @@ TEST(JsonHelper, MapsFieldsByNameAndKeepsDefaultsOfMissingOnes) {
     EXPECT_TRUE(records[1].completed);
 }
 
-TEST(JsonHelper, ReadsAnEmptyArray) { EXPECT_TRUE(JsonHelper::getJsonArray<Achivements>("[]").empty()); }
+TEST(JsonHelper, ReadsAnEmptyArray) {
+    EXPECT_TRUE(JsonHelper::getJsonArray<Achivements>("[]").empty());
+}
 
 TEST(JsonHelper, ArrayToJsonWrapsRecordsUnderArrayAndReadsBack) {
     const std::vector<Achivements> records{{7, "ağaç", true, 1.0, {{"ruby", 2}}}, {}};

@@ -1,13 +1,12 @@
 #include "loopback_ws_server.h"
 
-#include <chrono>
-
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
+#include <chrono>
 
 namespace wordsky::net::test {
 
@@ -87,7 +86,8 @@ struct LoopbackWsServer::Impl {
             }
             beast::ssl_stream<tcp::socket> stream(std::move(socket), *tls);
             stream.handshake(ssl::stream_base::server);
-            const char* name = SSL_get_servername(stream.native_handle(), TLSEXT_NAMETYPE_host_name);
+            const char* name =
+                SSL_get_servername(stream.native_handle(), TLSEXT_NAMETYPE_host_name);
             {
                 std::lock_guard lock(mutex);
                 serverName = name != nullptr ? name : "";

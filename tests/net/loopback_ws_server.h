@@ -22,7 +22,7 @@ namespace wordsky::net::test {
 ///   other    -> sends back "echo:" + text
 /// With a certificate it serves wss and records the SNI name each client sent.
 class LoopbackWsServer {
-public:
+  public:
     explicit LoopbackWsServer(std::optional<TestCertificate> tls = std::nullopt);
     ~LoopbackWsServer();
 
@@ -38,7 +38,7 @@ public:
     /// The request target of the last upgrade.
     std::string lastTarget() const;
 
-private:
+  private:
     struct Impl;
     Impl* impl_;
     std::uint16_t port_ = 0;

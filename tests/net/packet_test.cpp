@@ -26,11 +26,15 @@ Packet message(SocketPacketType type, std::string nsp, int id, std::optional<jso
     return p;
 }
 
-void PrintTo(const TextForm& form, std::ostream* os) { *os << form.text; }
+void PrintTo(const TextForm& form, std::ostream* os) {
+    *os << form.text;
+}
 
 class PacketTextForm : public ::testing::TestWithParam<TextForm> {};
 
-TEST_P(PacketTextForm, EncodesToTheTextForm) { EXPECT_EQ(encode(GetParam().packet), GetParam().text); }
+TEST_P(PacketTextForm, EncodesToTheTextForm) {
+    EXPECT_EQ(encode(GetParam().packet), GetParam().text);
+}
 
 TEST_P(PacketTextForm, DecodesFromTheTextForm) {
     const auto decoded = decode(GetParam().text);
@@ -76,18 +80,22 @@ TEST(PacketDecode, ReadsTheLargestIntId) {
 
 class PacketDecodeRejects : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(PacketDecodeRejects, TheFrame) { EXPECT_FALSE(decode(GetParam()).has_value()) << GetParam(); }
+TEST_P(PacketDecodeRejects, TheFrame) {
+    EXPECT_FALSE(decode(GetParam()).has_value()) << GetParam();
+}
 
 INSTANTIATE_TEST_SUITE_P(
     MalformedFrames, PacketDecodeRejects,
     ::testing::Values("", "5", "6", "x", "4", "45[]", "46[]", "4x", "2probe", "1junk", "3 ",
-                      R"(0["not","object"])", "0{", R"(42["a",)", R"(42"text")",
-                      "42true", "432147483648[]", "4299999999999[]", "42[\"a\"]trailing",
+                      R"(0["not","object"])", "0{", R"(42["a",)", R"(42"text")", "42true",
+                      "432147483648[]", "4299999999999[]", "42[\"a\"]trailing",
                       std::string("42[\"\xC3\x28\"]"), std::string("42[\"\xED\xA0\x80\"]"),
                       std::string("42[\"\xC0\xAF\"]"), std::string("42[\"\xF4\x90\x80\x80\"]"),
                       std::string("42[\"ab\xE2\x82\"]")));
 
-std::string nested(int depth) { return "42" + std::string(depth, '[') + std::string(depth, ']'); }
+std::string nested(int depth) {
+    return "42" + std::string(depth, '[') + std::string(depth, ']');
+}
 
 TEST(PacketDecodeLimits, AcceptsNestingOf64AndRejects65) {
     EXPECT_TRUE(decode(nested(kMaxJsonDepth)).has_value());
@@ -121,7 +129,9 @@ struct BadPacket {
     Packet packet;
 };
 
-void PrintTo(const BadPacket& bad, std::ostream* os) { *os << bad.why; }
+void PrintTo(const BadPacket& bad, std::ostream* os) {
+    *os << bad.why;
+}
 
 class PacketEncodeRejects : public ::testing::TestWithParam<BadPacket> {};
 
@@ -151,8 +161,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadPacket{"invalid UTF-8 string", makeEvent("\xC3\x28")}));
 
 TEST(PacketRoundTrip, EventsWithEveryJsonKindSurvive) {
-    const json data = {{"s", "a \"quoted\" \\ text\n"}, {"i", -42},     {"f", 1.5},
-                       {"b", false},                    {"n", nullptr}, {"a", {1, "two", {{"x", 3}}}}};
+    const json data = {
+        {"s", "a \"quoted\" \\ text\n"}, {"i", -42}, {"f", 1.5}, {"b", false}, {"n", nullptr},
+        {"a", {1, "two", {{"x", 3}}}}};
     for (const int id : {-1, 0, 9, 123456}) {
         const auto packet = makeEvent("duel", data, id);
         const auto decoded = decode(encode(packet));

@@ -23,7 +23,9 @@ TEST(ParseEvent, ReadsNameAndObject) {
 
 class ParseEventRejects : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(ParseEventRejects, ThePayload) { EXPECT_FALSE(parseEvent(json::parse(GetParam())).has_value()); }
+TEST_P(ParseEventRejects, ThePayload) {
+    EXPECT_FALSE(parseEvent(json::parse(GetParam())).has_value());
+}
 
 INSTANTIATE_TEST_SUITE_P(NotAnEvent, ParseEventRejects,
                          ::testing::Values("[]", R"(["a",{},{}])", "[1]", "[null]", R"([["a"]])",

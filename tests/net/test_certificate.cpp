@@ -1,12 +1,12 @@
 #include "test_certificate.h"
 
-#include <memory>
-#include <stdexcept>
-
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
+
+#include <memory>
+#include <stdexcept>
 
 namespace wordsky::net::test {
 
@@ -51,8 +51,9 @@ TestCertificate makeSelfSignedCertificate(const std::string& dnsName) {
     X509V3_set_ctx_nodb(&ctx);
     X509V3_set_ctx(&ctx, cert.get(), cert.get(), nullptr, nullptr, 0);
     const std::string san = "DNS:" + dnsName;
-    for (const auto& [nid, value] : {std::pair{NID_subject_alt_name, san},
-                                     std::pair{NID_basic_constraints, std::string("critical,CA:TRUE")}}) {
+    for (const auto& [nid, value] :
+         {std::pair{NID_subject_alt_name, san},
+          std::pair{NID_basic_constraints, std::string("critical,CA:TRUE")}}) {
         X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value.c_str());
         check(ext != nullptr, "extension");
         X509_add_ext(cert.get(), ext, -1);
@@ -63,7 +64,8 @@ TestCertificate makeSelfSignedCertificate(const std::string& dnsName) {
     BioPtr certBio(BIO_new(BIO_s_mem()));
     BioPtr keyBio(BIO_new(BIO_s_mem()));
     check(PEM_write_bio_X509(certBio.get(), cert.get()) == 1, "certificate PEM");
-    check(PEM_write_bio_PrivateKey(keyBio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1,
+    check(PEM_write_bio_PrivateKey(keyBio.get(), key.get(), nullptr, nullptr, 0, nullptr,
+                                   nullptr) == 1,
           "key PEM");
     return {drain(certBio.get()), drain(keyBio.get())};
 }

@@ -21,13 +21,13 @@ TEST_P(VeriTemizle, ReadsTheFieldAsItsValueText) {
 
 INSTANTIATE_TEST_SUITE_P(
     ReceivedFields, VeriTemizle,
-    ::testing::Values(ValueTextCase{R"({"v":"abc"})", "abc"},
-                      ValueTextCase{R"({"v":"abc\"def"})", "abcdef"},
-                      ValueTextCase{R"({"v":"a\\b"})", "ab"}, ValueTextCase{R"({"v":"line\nnext"})", "linennext"},
-                      ValueTextCase{R"({"v":12})", "12"}, ValueTextCase{R"({"v":-3})", "-3"},
-                      ValueTextCase{R"({"v":2.5})", "2.5"}, ValueTextCase{R"({"v":true})", "true"},
-                      ValueTextCase{R"({"v":null})", "null"}, ValueTextCase{R"({"v":"ağaç"})", "ağaç"},
-                      ValueTextCase{R"({"v":[1,"x"]})", "[1,x]"}, ValueTextCase{R"({"v":""})", ""}));
+    ::testing::Values(
+        ValueTextCase{R"({"v":"abc"})", "abc"}, ValueTextCase{R"({"v":"abc\"def"})", "abcdef"},
+        ValueTextCase{R"({"v":"a\\b"})", "ab"}, ValueTextCase{R"({"v":"line\nnext"})", "linennext"},
+        ValueTextCase{R"({"v":12})", "12"}, ValueTextCase{R"({"v":-3})", "-3"},
+        ValueTextCase{R"({"v":2.5})", "2.5"}, ValueTextCase{R"({"v":true})", "true"},
+        ValueTextCase{R"({"v":null})", "null"}, ValueTextCase{R"({"v":"ağaç"})", "ağaç"},
+        ValueTextCase{R"({"v":[1,"x"]})", "[1,x]"}, ValueTextCase{R"({"v":""})", ""}));
 
 TEST(FieldText, IsAbsentForAMissingFieldOrANonObject) {
     EXPECT_FALSE(fieldText(json{{"a", 1}}, "b").has_value());

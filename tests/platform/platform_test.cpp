@@ -41,7 +41,10 @@ struct Platform : ::testing::Test {
         h = std::make_unique<harness::SceneHarness>(o);
         if (prefs) prefs(h->world().prefs());
         h->loadScene("Startup");
-        firebase = &h->world().persistentRoot().addChild("FirebaseFunctions").addComponent<FirebaseFunctions>();
+        firebase = &h->world()
+                        .persistentRoot()
+                        .addChild("FirebaseFunctions")
+                        .addComponent<FirebaseFunctions>();
         firebase->setRemoteConfig(std::make_unique<sdk::ScriptedRemoteConfig>());
         auto* socket = h->world().findByName("SocketIO")->getComponent<core::SocketIOComponent>();
         socket->setTransport(server.takeClientTransport());
@@ -52,7 +55,9 @@ struct Platform : ::testing::Test {
         }
         ASSERT_TRUE(socket->IsConnected());
     }
-    std::string pending() { return prefGet(h->world().prefs(), pref::gameInviteAcceptWithNotificationDavetID); }
+    std::string pending() {
+        return prefGet(h->world().prefs(), pref::gameInviteAcceptWithNotificationDavetID);
+    }
 };
 
 TEST_F(Platform, AStartClearsAnInvitationLeftByAnEarlierRun) {
@@ -69,9 +74,15 @@ TEST_F(Platform, OnlyAnOpenedInvitationBecomesThePendingInvitation) {
         const char* expected;
     };
     const std::vector<Case> cases{
-        {"received in front, not opened", {{{"notification_type", "game_invite"}, {"game_id", "123"}}, false}, ""},
-        {"opened, another kind", {{{"notification_type", "friend_request"}, {"game_id", "123"}}, true}, ""},
-        {"opened invitation", {{{"notification_type", "game_invite"}, {"game_id", "123"}}, true}, "123"},
+        {"received in front, not opened",
+         {{{"notification_type", "game_invite"}, {"game_id", "123"}}, false},
+         ""},
+        {"opened, another kind",
+         {{{"notification_type", "friend_request"}, {"game_id", "123"}}, true},
+         ""},
+        {"opened invitation",
+         {{{"notification_type", "game_invite"}, {"game_id", "123"}}, true},
+         "123"},
     };
     boot();
     for (const auto& c : cases) {
@@ -93,7 +104,8 @@ TEST_F(Platform, TheTokenIsKeptAndSentAfterLogin) {
     firebase->saveTokenToServer();
     ASSERT_TRUE(server.waitForEmitted("myFCMToken", 2, std::chrono::seconds(2)));
     EXPECT_EQ((*server.lastEmitted("myFCMToken")->data)["fcmToken"], token);
-    EXPECT_EQ(sdk::DesktopPushMessaging(data.path() / "push-token").token(), token) << "made once, then kept";
+    EXPECT_EQ(sdk::DesktopPushMessaging(data.path() / "push-token").token(), token)
+        << "made once, then kept";
 }
 
 // Deep links, on a world past the login (the placeholder main menu).
@@ -134,8 +146,9 @@ TEST_F(Links, ALinkLoadsItsSceneOncePerTimeStamp) {
 }
 
 TEST_F(Links, MalformedLinksAndUnknownScenesChangeNothing) {
-    for (const char* url : {"wordsky://Vision/abc", "wordsky://NoSuchScene/abc/1", "wordsky://Startup/abc/2",
-                            "other://Vision/abc/3", "wordsky:Vision/abc/4", ""}) {
+    for (const char* url :
+         {"wordsky://Vision/abc", "wordsky://NoSuchScene/abc/1", "wordsky://Startup/abc/2",
+          "other://Vision/abc/3", "wordsky:Vision/abc/4", ""}) {
         EXPECT_EQ(loadsFrom(url), 0) << url;
     }
     EXPECT_EQ(link().last_deeplink_time, "-1");

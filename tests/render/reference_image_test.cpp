@@ -2,6 +2,8 @@
 // committed reference images. Set WORDSKY_UPDATE_REFERENCES=1 to rewrite the references
 // (then look at them before committing).
 
+#include "harness/reference_image.h"
+
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -10,7 +12,6 @@
 
 #include "engine/ui/controls.h"
 #include "engine/ui/graphic.h"
-#include "harness/reference_image.h"
 #include "render/render_test_support.h"
 
 namespace wordsky::testing {

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -35,7 +34,8 @@ TEST(NotificationData, AcceptsWellFormedPairsOnly) {
         {std::vector<std::string>(17, "a=b"), false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(parseNotificationData(c.pairs).has_value(), c.accepted) << (c.pairs.empty() ? "" : c.pairs.front());
+        EXPECT_EQ(parseNotificationData(c.pairs).has_value(), c.accepted)
+            << (c.pairs.empty() ? "" : c.pairs.front());
     }
     EXPECT_EQ(parseNotificationData({"game_id=1=2"})->at("game_id"), "1=2");
 }
@@ -59,8 +59,9 @@ TEST(DesktopPush, MessagesWaitForTheSubscriberAndFollowTheToken) {
     push.deliver({{{"game_id", "5"}}, true});
     push.poll();
     std::vector<std::string> seen;
-    push.subscribe([&](const std::string&) { seen.push_back("token"); },
-                   [&](const PushMessage& m) { seen.push_back("message " + m.data.at("game_id")); });
+    push.subscribe(
+        [&](const std::string&) { seen.push_back("token"); },
+        [&](const PushMessage& m) { seen.push_back("message " + m.data.at("game_id")); });
     EXPECT_TRUE(seen.empty()) << "answers come in a later poll";
     push.poll();
     EXPECT_EQ(seen, (std::vector<std::string>{"token", "message 5"}));
@@ -77,7 +78,9 @@ TEST(InstanceChannel, ASecondStartHandsItsLinkAndNotificationToTheRunningOne) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     InstanceMessage link{InstanceMessage::Kind::Link, "wordsky://MainMenu/a/1", {}};
-    InstanceMessage note{InstanceMessage::Kind::Notification, "", {{"notification_type", "game_invite"}, {"game_id", "9"}}};
+    InstanceMessage note{InstanceMessage::Kind::Notification,
+                         "",
+                         {{"notification_type", "game_invite"}, {"game_id", "9"}}};
     ASSERT_TRUE(InstanceChannel::send(path, link));
     ASSERT_TRUE(InstanceChannel::send(path, note));
     std::vector<InstanceMessage> got;
@@ -100,8 +103,10 @@ TEST(InstanceChannel, ASocketLeftByAnEndedInstanceIsTakenOver) {
 }
 
 TEST(InstanceChannel, MalformedMessagesAreRefused) {
-    for (const char* text : {"", "[]", R"({"link":7})", R"({"link":"a\nb"})", R"({"link":"x","notification":{}})",
-                             R"({"notification":{"game_id":5}})", R"({"notification":{"bad key":"1"}})", R"({"other":"x"})"}) {
+    for (const char* text :
+         {"", "[]", R"({"link":7})", R"({"link":"a\nb"})", R"({"link":"x","notification":{}})",
+          R"({"notification":{"game_id":5}})", R"({"notification":{"bad key":"1"}})",
+          R"({"other":"x"})"}) {
         EXPECT_FALSE(decodeInstanceMessage(text)) << text;
     }
     EXPECT_FALSE(decodeInstanceMessage(R"({"link":")" + std::string(9000, 'a') + "\"}"));
@@ -109,9 +114,10 @@ TEST(InstanceChannel, MalformedMessagesAreRefused) {
 }
 
 TEST(UrlOpener, OnlyWebAddressesAreHandedOver) {
-    for (const char* url : {"https://example.org/app", "http://127.0.0.1:5099/x?y=1"}) EXPECT_TRUE(isWebAddress(url)) << url;
-    for (const char* url : {"file:///etc/passwd", "-h", "https://", "https:///x", "https://a b", "javascript:alert(1)",
-                            "https://a\tb", ""}) {
+    for (const char* url : {"https://example.org/app", "http://127.0.0.1:5099/x?y=1"})
+        EXPECT_TRUE(isWebAddress(url)) << url;
+    for (const char* url : {"file:///etc/passwd", "-h", "https://", "https:///x", "https://a b",
+                            "javascript:alert(1)", "https://a\tb", ""}) {
         EXPECT_FALSE(isWebAddress(url)) << url;
     }
 }
@@ -119,12 +125,14 @@ TEST(UrlOpener, OnlyWebAddressesAreHandedOver) {
 TEST(UrlOpener, TheOpenerGetsTheAddressAsOneArgumentWithoutAShell) {
     harness::TempDir dir;
     const auto log = dir.path() / "args";
-    const auto script = dir.write("bin/xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > " +
-                                                     log.string() + "\n");
+    const auto script =
+        dir.write("bin/xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > " +
+                                      log.string() + "\n");
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", (dir.path() / "bin").c_str(), 1);
-    const std::string tricky = "https://example.org/a;touch${IFS}" + (dir.path() / "owned").string() + "&b=$(id)";
+    const std::string tricky =
+        "https://example.org/a;touch${IFS}" + (dir.path() / "owned").string() + "&b=$(id)";
     {
         XdgUrlOpener opener;
         EXPECT_TRUE(opener.open(tricky));
@@ -139,16 +147,19 @@ TEST(UrlOpener, TheOpenerGetsTheAddressAsOneArgumentWithoutAShell) {
 }
 
 TEST(SocialLogin, AConfiguredProfileSignsInAndAnswersTheFieldsAsked) {
-    DesktopSocialLogin social(nlohmann::json{{"id", "s-1"}, {"first_name", "Ada"}, {"email", "a@x.org"}});
+    DesktopSocialLogin social(
+        nlohmann::json{{"id", "s-1"}, {"first_name", "Ada"}, {"email", "a@x.org"}});
     social.init({}, {});
     social.poll();
     std::optional<SocialLoginResult> result;
-    social.logInWithReadPermissions({"public_profile"}, [&](const SocialLoginResult& r) { result = r; });
+    social.logInWithReadPermissions({"public_profile"},
+                                    [&](const SocialLoginResult& r) { result = r; });
     social.poll();
     ASSERT_TRUE(result);
     EXPECT_EQ(result->outcome, SocialLoginOutcome::SignedIn);
     std::optional<nlohmann::json> profile;
-    social.graphRequest("me?fields=id,email,gender", [&](const std::optional<nlohmann::json>& p) { profile = p; });
+    social.graphRequest("me?fields=id,email,gender",
+                        [&](const std::optional<nlohmann::json>& p) { profile = p; });
     social.poll();
     EXPECT_EQ(profile, (nlohmann::json{{"id", "s-1"}, {"email", "a@x.org"}}));
     EXPECT_FALSE(DesktopSocialLogin::requestedFields("friends?fields=id"));
@@ -156,7 +167,8 @@ TEST(SocialLogin, AConfiguredProfileSignsInAndAnswersTheFieldsAsked) {
 }
 
 TEST(ServicesSettings, EntriesOfTheWrongShapeAreLeftOut) {
-    const auto s = parseServicesSettings(R"({"gameServices":{"id":"g-1","userName":"Ada","underage":true},
+    const auto s =
+        parseServicesSettings(R"({"gameServices":{"id":"g-1","userName":"Ada","underage":true},
         "socialLogin":{"first_name":"no id"},"storeLink":"https://store.example.org/w"})");
     ASSERT_TRUE(s.gameServices);
     EXPECT_EQ(s.gameServices->userName, "Ada");

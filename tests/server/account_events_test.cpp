@@ -9,13 +9,16 @@ namespace {
 using nlohmann::json;
 
 class AccountTest : public ::testing::Test {
-protected:
-    ServerFixture server{std::filesystem::temp_directory_path() / ("wsk-account-" + std::to_string(::getpid()))};
+  protected:
+    ServerFixture server{std::filesystem::temp_directory_path() /
+                         ("wsk-account-" + std::to_string(::getpid()))};
     void SetUp() override {
         server.settings().minClientVersion = "1.2.0";
         server.start();
     }
-    std::unique_ptr<TestClient> connect() { return std::make_unique<TestClient>(server.sessionUrl()); }
+    std::unique_ptr<TestClient> connect() {
+        return std::make_unique<TestClient>(server.sessionUrl());
+    }
 };
 
 TEST_F(AccountTest, NewGuestIsAskedForANicknameAndKnownAfterwards) {
@@ -49,8 +52,11 @@ TEST_F(AccountTest, OldClientVersionsAreToldToUpdate) {
     struct Case {
         const char* version;
         const char* response;
-    } cases[] = {{"1.1.9", "versionOutdate"}, {"1.2", "trueButNew"}, {"1.10.0", "trueButNew"},
-                 {"0.9", "versionOutdate"},   {"banana", "versionOutdate"}};
+    } cases[] = {{"1.1.9", "versionOutdate"},
+                 {"1.2", "trueButNew"},
+                 {"1.10.0", "trueButNew"},
+                 {"0.9", "versionOutdate"},
+                 {"banana", "versionOutdate"}};
     int n = 0;
     for (const Case& c : cases) {
         auto client = connect();
@@ -69,8 +75,11 @@ TEST_F(AccountTest, GameServicesAccountAndSocialLoginAreTheirOwnPlayers) {
     EXPECT_EQ(games["response"], "trueButNew");
     EXPECT_EQ(games["username"], "Player games-77");  // the account's display name is offered
 
-    client->emit("fbLogin", {{"fb_id", "fb-5"}, {"fb_first_name", "Ada"}, {"fb_last_name", "L"},
-                             {"fb_email", "a@example.org"}, {"deviceID", "shared-device"}});
+    client->emit("fbLogin", {{"fb_id", "fb-5"},
+                             {"fb_first_name", "Ada"},
+                             {"fb_last_name", "L"},
+                             {"fb_email", "a@example.org"},
+                             {"deviceID", "shared-device"}});
     json social = *client->waitFor("loginResponse");
     EXPECT_EQ(social["response"], "trueButNew");
     EXPECT_EQ(social["username"], "Ada");
@@ -87,16 +96,16 @@ TEST_F(AccountTest, NicknameRules) {
         std::string nickname;
         bool accepted;
     } cases[] = {
-        {"abcd", false},                  // four characters
-        {"abcde", true},                  // five
-        {std::string(20, 'x'), true},     // twenty
-        {std::string(21, 'y'), false},    // twenty-one
-        {"takenname", false},             // taken, other case
+        {"abcd", false},                // four characters
+        {"abcde", true},                // five
+        {std::string(20, 'x'), true},   // twenty
+        {std::string(21, 'y'), false},  // twenty-one
+        {"takenname", false},           // taken, other case
         {"TAKENNAME", false},
-        {"ab\"cde", false},               // a quote would not survive the client's reading
+        {"ab\"cde", false},  // a quote would not survive the client's reading
         {" spaced", false},
-        {"\xc3\xa7ilek\xc3\xa7i", true},  // "çilekçi": seven characters, nine bytes
-        {"\xc3\x87ILEK\xc3\x87I", false}, // the same in capitals
+        {"\xc3\xa7ilek\xc3\xa7i", true},   // "çilekçi": seven characters, nine bytes
+        {"\xc3\x87ILEK\xc3\x87I", false},  // the same in capitals
     };
     int n = 0;
     for (const Case& c : cases) {

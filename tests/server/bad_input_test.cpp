@@ -20,8 +20,9 @@ std::string event(const std::string& name, const json& data) {
 }
 
 class BadInputTest : public ::testing::TestWithParam<BadInput> {
-protected:
-    ServerFixture server{std::filesystem::temp_directory_path() / ("wsk-bad-" + std::to_string(::getpid()))};
+  protected:
+    ServerFixture server{std::filesystem::temp_directory_path() /
+                         ("wsk-bad-" + std::to_string(::getpid()))};
     void SetUp() override {
         server.settings().maxFrameBytes = 4096;
         server.start();
@@ -52,7 +53,8 @@ TEST_P(BadInputTest, NoEffectOneLineAndTheServerGoesOn) {
     }
     std::vector<std::string> complaints;
     for (const auto& line : log.linesSince(mark)) {
-        if (line.find("refused") != std::string::npos || line.find("dropped undecodable") != std::string::npos ||
+        if (line.find("refused") != std::string::npos ||
+            line.find("dropped undecodable") != std::string::npos ||
             line.find("failed") != std::string::npos) {
             complaints.push_back(line);
         }
@@ -73,17 +75,21 @@ const BadInput kCases[] = {
     {"balance before login", event("getTPandRuby", json::object()), false},
     {"missing field", event("iClickedSingleTrue", json::object()), true},
     {"field of the wrong type", event("iClickedSingleTrue", {{"kelime_id", {{"id", 1}}}}), true},
-    {"field that is not a number", event("iClickedSingleTrue", {{"kelime_id", "1; DROP TABLE players"}}), true},
+    {"field that is not a number",
+     event("iClickedSingleTrue", {{"kelime_id", "1; DROP TABLE players"}}), true},
     {"word id out of range", event("iClickedSingleFalse", {{"kelime_id", "12"}}), true},
     {"negative word id", event("iClickedSingleFalse", {{"kelime_id", "-1"}}), true},
     {"star out of range", event("episodeComplete", {{"episodeID", "1"}, {"star", "4"}}), true},
     {"episode out of range", event("episodeComplete", {{"episodeID", "99"}, {"star", "3"}}), true},
     {"login without device", event("login", {{"applicationVersion", "1.2.0"}}), false},
-    {"login with a flag as language", event("login", [] {
-         json payload = loginPayload("x", "1.2.0", "1");
-         payload["nativeLanguage"] = true;
-         return payload;
-     }()), false},
+    {"login with a flag as language",
+     event("login",
+           [] {
+               json payload = loginPayload("x", "1.2.0", "1");
+               payload["nativeLanguage"] = true;
+               return payload;
+           }()),
+     false},
     {"payload is an array", "42[\"getTPandRuby\",[1,2]]", true},
     {"payload is a string", "42[\"getTPandRuby\",\"tp\"]", true},
     {"event name is not text", "42[7,{}]", true},

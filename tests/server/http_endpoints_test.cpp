@@ -15,11 +15,15 @@ using nlohmann::json;
 /// Writes a picture of flat colour `rgb` with a block of `accent` in one corner, as PNG or JPEG.
 std::string pictureBytes(std::uint32_t rgb, std::uint32_t accent, bool jpeg) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGBA32);
-    auto colour = [&](std::uint32_t c) { return SDL_MapRGBA(s->format, c >> 16, (c >> 8) & 255, c & 255, 255); };
+    auto colour = [&](std::uint32_t c) {
+        return SDL_MapRGBA(s->format, c >> 16, (c >> 8) & 255, c & 255, 255);
+    };
     SDL_FillRect(s, nullptr, colour(rgb));
     SDL_Rect corner{0, 0, 24, 24};
     SDL_FillRect(s, &corner, colour(accent));
-    std::string path = (std::filesystem::temp_directory_path() / ("wsk-pic-" + std::to_string(::getpid()))).string();
+    std::string path =
+        (std::filesystem::temp_directory_path() / ("wsk-pic-" + std::to_string(::getpid())))
+            .string();
     if (jpeg) {
         IMG_SaveJPG(s, path.c_str(), 90);
     } else {
@@ -37,7 +41,8 @@ std::string base64(const std::string& bytes) {
     std::string out;
     std::size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
-        unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+        unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
+                     (static_cast<unsigned char>(bytes[i + 1]) << 8) |
                      static_cast<unsigned char>(bytes[i + 2]);
         for (int k = 18; k >= 0; k -= 6) out += a[(v >> k) & 63];
     }
@@ -57,17 +62,20 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-const std::uint32_t kColours[] = {0xE03020, 0x20A040, 0x2050E0, 0xF0D020, 0x9030C0, 0x30C0C0, 0x806040, 0x000000};
+const std::uint32_t kColours[] = {0xE03020, 0x20A040, 0x2050E0, 0xF0D020,
+                                  0x9030C0, 0x30C0C0, 0x806040, 0x000000};
 
 class HttpTest : public ::testing::Test {
-protected:
-    ServerFixture server{std::filesystem::temp_directory_path() / ("wsk-http-" + std::to_string(::getpid()))};
+  protected:
+    ServerFixture server{std::filesystem::temp_directory_path() /
+                         ("wsk-http-" + std::to_string(::getpid()))};
     void SetUp() override {
         auto content = server.settings().contentDir;
         for (int w = 0; w < 8; ++w) {
             writeFile(content / "Words" / "Images" / ("word" + std::to_string(w) + ".png"),
                       pictureBytes(kColours[w], 0xFFFFFF, false));
-            writeFile(content / "Words" / "Sounds" / ("word" + std::to_string(w)) / ("word" + std::to_string(w) + "_English.ogg"),
+            writeFile(content / "Words" / "Sounds" / ("word" + std::to_string(w)) /
+                          ("word" + std::to_string(w) + "_English.ogg"),
                       "OggS-sound-of-word" + std::to_string(w));
         }
         writeFile(server.folder() / "secret.txt", "not for clients");
@@ -75,7 +83,8 @@ protected:
         server.start();
     }
     HttpResult upload(const std::string& pictureBase64, const std::string& language = "tr") {
-        json body = {{"images", json::array({{{"content", pictureBase64}, {"language", language}}})}};
+        json body = {
+            {"images", json::array({{{"content", pictureBase64}, {"language", language}}})}};
         return httpRequest(server.port(), "POST", "/app/vision/upload.php", body.dump());
     }
 };
@@ -86,7 +95,8 @@ TEST_F(HttpTest, CountryLookupChecksTheKeyAndAnswersNoneOnLoopback) {
     HttpResult ok = httpRequest(server.port(), "POST", "/country.php?api_key=key-123");
     ASSERT_EQ(ok.status, 200);
     json place = json::parse(ok.body);
-    for (const char* field : {"ip", "city", "state", "country", "country_code", "continent", "continent_code"}) {
+    for (const char* field :
+         {"ip", "city", "state", "country", "country_code", "continent", "continent_code"}) {
         EXPECT_EQ(place[field], "None") << field;
     }
 }
@@ -97,7 +107,8 @@ TEST_F(HttpTest, CountryLookupUsesAConfiguredTable) {
               R"([{"prefix":"127.","country_code":"TR","state":"Izmir","country":"Turkey"}])");
     server.settings().countryTablePath = server.folder() / "countries.json";
     server.start();
-    json place = json::parse(httpRequest(server.port(), "POST", "/country.php?api_key=key-123").body);
+    json place =
+        json::parse(httpRequest(server.port(), "POST", "/country.php?api_key=key-123").body);
     EXPECT_EQ(place["country_code"], "TR");
     EXPECT_EQ(place["state"], "Izmir");
     EXPECT_EQ(place["ip"], "127.0.0.1");
@@ -137,17 +148,21 @@ TEST_F(HttpTest, BrokenUploadsAreRefused) {
         {"not a picture", R"({"images":[{"content":"aGVsbG8gd29ybGQ=","language":"tr"}]})", 422},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(httpRequest(server.port(), "POST", "/app/vision/upload.php", c.body).status, c.status) << c.label;
+        EXPECT_EQ(httpRequest(server.port(), "POST", "/app/vision/upload.php", c.body).status,
+                  c.status)
+            << c.label;
     }
 }
 
 TEST_F(HttpTest, TwentyMegabyteUploadIsRefused) {
     std::string request =
-        "POST /app/vision/upload.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+        "POST /app/vision/upload.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
+        "application/json\r\n"
         "Content-Length: 20971520\r\n\r\n{\"images\":[{\"content\":\"";
     EXPECT_EQ(rawHttpStatus(server.port(), request), 413);
     std::string chunked =
-        "POST /app/vision/upload.php HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n";
+        "POST /app/vision/upload.php HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: "
+        "chunked\r\n\r\n";
     // Announced chunk by chunk, the body is cut off at the cap.
     std::string chunk(1 << 20, 'A');
     char head[32];
@@ -155,7 +170,8 @@ TEST_F(HttpTest, TwentyMegabyteUploadIsRefused) {
     for (int i = 0; i < 20; ++i) chunked += head + chunk + "\r\n";
     chunked += "0\r\n\r\n";
     EXPECT_EQ(rawHttpStatus(server.port(), chunked), 413);
-    EXPECT_EQ(httpRequest(server.port(), "GET", "/remote-config.json").status, 200);  // still serving
+    EXPECT_EQ(httpRequest(server.port(), "GET", "/remote-config.json").status,
+              200);  // still serving
 }
 
 TEST_F(HttpTest, SoundFilesComeOnlyFromTheGeneratedSet) {
@@ -164,8 +180,12 @@ TEST_F(HttpTest, SoundFilesComeOnlyFromTheGeneratedSet) {
     EXPECT_EQ(ok.body, "OggS-sound-of-word3");
     EXPECT_EQ(ok.contentType, "audio/ogg");
     for (const char* name : {"../../secret.txt", "..%2F..%2Fsecret.txt", "%2e%2e/%2e%2e/secret.txt",
-                             "word3/word3_English.ogg", "/etc/passwd", "word3_English.ogg%00.txt", "", "word9_English.ogg"}) {
-        EXPECT_EQ(httpRequest(server.port(), "GET", std::string("/app/vision/sound_words/") + name).status, 404) << name;
+                             "word3/word3_English.ogg", "/etc/passwd", "word3_English.ogg%00.txt",
+                             "", "word9_English.ogg"}) {
+        EXPECT_EQ(httpRequest(server.port(), "GET", std::string("/app/vision/sound_words/") + name)
+                      .status,
+                  404)
+            << name;
     }
 }
 
@@ -173,7 +193,8 @@ TEST_F(HttpTest, RemoteConfigNamesTheSessionAddressForTheClientVersion) {
     HttpResult r = httpRequest(server.port(), "GET", "/remote-config.json?version=2.10.1");
     ASSERT_EQ(r.status, 200);
     json config = json::parse(r.body);
-    std::string expected = "ws://127.0.0.1:" + std::to_string(server.port()) + "/socket.io/?EIO=4&transport=websocket";
+    std::string expected =
+        "ws://127.0.0.1:" + std::to_string(server.port()) + "/socket.io/?EIO=4&transport=websocket";
     EXPECT_EQ(config["v2_10_1_server_ip"], expected);
     EXPECT_EQ(config["settings_target_language_dropdown"], true);
     EXPECT_EQ(config["force_target_language_english"], false);

@@ -10,8 +10,9 @@ namespace {
 using nlohmann::json;
 
 class ProgressTest : public ::testing::Test {
-protected:
-    ServerFixture server{std::filesystem::temp_directory_path() / ("wsk-progress-" + std::to_string(::getpid()))};
+  protected:
+    ServerFixture server{std::filesystem::temp_directory_path() /
+                         ("wsk-progress-" + std::to_string(::getpid()))};
     void SetUp() override { server.start(); }
 
     std::unique_ptr<TestClient> player(const std::string& device, const std::string& nickname) {
@@ -33,7 +34,8 @@ protected:
         return *c.waitFor("myTPandRuby");
     }
     static void win(TestClient& c, int episode, int star) {
-        c.emit("episodeComplete", {{"episodeID", std::to_string(episode)}, {"star", std::to_string(star)}});
+        c.emit("episodeComplete",
+               {{"episodeID", std::to_string(episode)}, {"star", std::to_string(star)}});
     }
 };
 
@@ -123,7 +125,8 @@ TEST_F(ProgressTest, PortfolioCountsPerWordAndLanguage) {
     c->emit("iClickedSingleFalse", {{"kelime_id", "0"}});
     c->emit("getPortfolyo");
     json p = *c->waitFor("Portfolyo");
-    EXPECT_EQ(p["singlePortfolyo"], json::parse(R"([{"kelime_id":0,"language_id":1,"dogru":0,"yanlis":1},
+    EXPECT_EQ(p["singlePortfolyo"],
+              json::parse(R"([{"kelime_id":0,"language_id":1,"dogru":0,"yanlis":1},
                                                    {"kelime_id":5,"language_id":1,"dogru":2,"yanlis":1}])"));
     c.reset();
     server.restart();
@@ -161,13 +164,15 @@ TEST_F(ProgressTest, SharingRewardsOncePerPaidPhoto) {
 TEST_F(ProgressTest, TutorialCompletionIsKept) {
     auto c = player("dev-tut", "Student");
     c->emit("getTutorialStatus");
-    EXPECT_EQ(*c->waitFor("tutorialStatus"), json::parse(R"({"tutorialStatus":[{"id":1,"completed":false}]})"));
+    EXPECT_EQ(*c->waitFor("tutorialStatus"),
+              json::parse(R"({"tutorialStatus":[{"id":1,"completed":false}]})"));
     c->emit("tutorialCompleted", {{"id", "1"}});
     c.reset();
     server.restart();
     auto back = returning("dev-tut");
     back->emit("getTutorialStatus");
-    EXPECT_EQ(*back->waitFor("tutorialStatus"), json::parse(R"({"tutorialStatus":[{"id":1,"completed":true}]})"));
+    EXPECT_EQ(*back->waitFor("tutorialStatus"),
+              json::parse(R"({"tutorialStatus":[{"id":1,"completed":true}]})"));
 }
 
 TEST_F(ProgressTest, RatingPromptFollowsTheAnswers) {

@@ -36,8 +36,9 @@ TEST(EpisodeUnlocks, FreeCategoriesOpenOneEpisodeAtATime) {
         std::vector<EpisodeResult> won;
         int episode;
         bool playable;
-    } cases[] = {{{}, 1, true}, {{}, 2, false}, {won({1}), 2, true}, {won({1}), 3, false},
-                 {won({1, 2}), 1, true}, {won({2}), 1, true}, {won({2}), 3, false}, {{}, 99, false}};
+    } cases[] = {{{}, 1, true},        {{}, 2, false},         {won({1}), 2, true},
+                 {won({1}), 3, false}, {won({1, 2}), 1, true}, {won({2}), 1, true},
+                 {won({2}), 3, false}, {{}, 99, false}};
     for (const Case& c : cases) {
         EXPECT_EQ(episodePlayable(words, c.won, none, c.episode), c.playable) << c.episode;
     }
@@ -48,7 +49,8 @@ TEST(EpisodeUnlocks, LadderAndBonus) {
     EXPECT_TRUE(unlocksFor(words, won({1, 2}), {}, {}).categories.empty());
     EXPECT_EQ(unlocksFor(words, won({1, 2, 4}), {}, {}).categories, std::vector<int>({3}));
     EXPECT_EQ(unlocksFor(words, won({1, 2, 6, 7}), {}, {}).categories, std::vector<int>({3, 4}));
-    EXPECT_EQ(unlocksFor(words, won({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}), {}, {}).categories, std::vector<int>({3, 4, 5}));
+    EXPECT_EQ(unlocksFor(words, won({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}), {}, {}).categories,
+              std::vector<int>({3, 4, 5}));
     EXPECT_EQ(unlocksFor(words, {}, {5}, {}).categories, std::vector<int>({5}));  // a gift
 }
 
@@ -56,9 +58,10 @@ TEST(SuccessRate, OneDecimalHalvesToEven) {
     struct Case {
         int correct, wrong;
         const char* text;
-    } cases[] = {{0, 0, "0"}, {0, 3, "0"}, {4, 0, "100"}, {1, 2, "33.3"}, {2, 1, "66.7"},
-                 {1, 7, "12.5"}, {5, 3, "62.5"}, {1, 1, "50"}, {12, 28, "30"}};
-    for (const Case& c : cases) EXPECT_EQ(successRateText(c.correct, c.wrong), c.text) << c.correct << "/" << c.wrong;
+    } cases[] = {{0, 0, "0"},    {0, 3, "0"},    {4, 0, "100"}, {1, 2, "33.3"}, {2, 1, "66.7"},
+                 {1, 7, "12.5"}, {5, 3, "62.5"}, {1, 1, "50"},  {12, 28, "30"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(successRateText(c.correct, c.wrong), c.text) << c.correct << "/" << c.wrong;
 }
 
 TEST(ClientVersion, ComparesPartByPart) {
@@ -75,7 +78,8 @@ TEST(Nickname, InvalidUtf8IsRefused) {
     EXPECT_FALSE(nicknameKey("abc\xff\xfe"));
     EXPECT_FALSE(nicknameKey("abcd\xc0\xaf"));  // an overlong slash
     EXPECT_EQ(nicknameKey("Sky_Pilot"), "sky_pilot");
-    EXPECT_EQ(nicknameKey("\xd0\x9f\xd0\xb8\xd0\xbb\xd0\xbe\xd1\x82"), "\xd0\xbf\xd0\xb8\xd0\xbb\xd0\xbe\xd1\x82");
+    EXPECT_EQ(nicknameKey("\xd0\x9f\xd0\xb8\xd0\xbb\xd0\xbe\xd1\x82"),
+              "\xd0\xbf\xd0\xb8\xd0\xbb\xd0\xbe\xd1\x82");
 }
 
 TEST(Base64, StrictDecoding) {
@@ -93,7 +97,8 @@ TEST(Query, ValuesAreDecodedAndNulIsRefused) {
 }
 
 TEST(SettingsFile, TyposAndWrongTypesStopTheStart) {
-    auto file = std::filesystem::temp_directory_path() / ("wsk-settings-" + std::to_string(::getpid()) + ".json");
+    auto file = std::filesystem::temp_directory_path() /
+                ("wsk-settings-" + std::to_string(::getpid()) + ".json");
     struct Case {
         const char* text;
         bool ok;

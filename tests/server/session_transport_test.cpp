@@ -10,8 +10,9 @@ namespace {
 using nlohmann::json;
 
 class TransportTest : public ::testing::Test {
-protected:
-    ServerFixture server{std::filesystem::temp_directory_path() / ("wsk-transport-" + std::to_string(::getpid()))};
+  protected:
+    ServerFixture server{std::filesystem::temp_directory_path() /
+                         ("wsk-transport-" + std::to_string(::getpid()))};
     void SetUp() override {
         server.settings().pingIntervalSeconds = 0.05;
         server.settings().pingTimeoutSeconds = 0.2;
@@ -79,11 +80,13 @@ TEST_F(TransportTest, RevisionFourClientThatStopsAnsweringIsDropped) {
 }
 
 TEST_F(TransportTest, RequestsOutsideTheSessionAddressAreRefused) {
-    for (const char* target : {"/socket.io/?EIO=2&transport=websocket", "/socket.io/?EIO=4&transport=polling",
-                               "/other/?EIO=4&transport=websocket"}) {
-        std::string request = std::string("GET ") + target +
-                              " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                              "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+    for (const char* target :
+         {"/socket.io/?EIO=2&transport=websocket", "/socket.io/?EIO=4&transport=polling",
+          "/other/?EIO=4&transport=websocket"}) {
+        std::string request =
+            std::string("GET ") + target +
+            " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+            "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
         EXPECT_EQ(rawHttpStatus(server.port(), request), 400) << target;
     }
 }

@@ -1,10 +1,11 @@
 #include "test_support.h"
 
+#include <spdlog/spdlog.h>
+
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <spdlog/spdlog.h>
 
 #include "net/packet.h"
 
@@ -22,7 +23,9 @@ WordCatalog testCatalog() {
         WordCatalog::Word word;
         word.id = w;
         word.categoryId = 1 + w % 5;
-        for (int l = 0; l < kLanguageCount; ++l) word.names[static_cast<std::size_t>(l)] = "w" + std::to_string(w) + "_" + std::to_string(l);
+        for (int l = 0; l < kLanguageCount; ++l)
+            word.names[static_cast<std::size_t>(l)] =
+                "w" + std::to_string(w) + "_" + std::to_string(l);
         word.names[0] = "word" + std::to_string(w);
         word.names[1] = "kelime" + std::to_string(w);
         c.addWord(std::move(word));
@@ -33,19 +36,19 @@ WordCatalog testCatalog() {
 // ---------------------------------------------------------------------------------------------
 
 class LogCapture::Sink : public spdlog::sinks::base_sink<std::mutex> {
-public:
+  public:
     std::vector<std::string> lines() {
         std::lock_guard<std::mutex> lock(mutex_);
         return lines_;
     }
 
-protected:
+  protected:
     void sink_it_(const spdlog::details::log_msg& msg) override {
         lines_.emplace_back(msg.payload.data(), msg.payload.size());
     }
     void flush_() override {}
 
-private:
+  private:
     std::vector<std::string> lines_;
 };
 
@@ -66,7 +69,9 @@ const bool kCaptureInstalled = (captureSink(), true);
 
 }  // namespace
 
-LogCapture::LogCapture() : sink_(captureSink()), start_(sink_->lines().size()) { (void)kCaptureInstalled; }
+LogCapture::LogCapture() : sink_(captureSink()), start_(sink_->lines().size()) {
+    (void)kCaptureInstalled;
+}
 
 LogCapture::~LogCapture() = default;
 
@@ -78,7 +83,9 @@ std::vector<std::string> LogCapture::linesWith(const std::string& needle) const 
     return out;
 }
 
-std::size_t LogCapture::lineCount() const { return sink_->lines().size() - start_; }
+std::size_t LogCapture::lineCount() const {
+    return sink_->lines().size() - start_;
+}
 
 std::vector<std::string> LogCapture::linesSince(std::size_t mark) const {
     auto lines = sink_->lines();
@@ -125,8 +132,8 @@ void ServerFixture::restart() {
 }
 
 std::string ServerFixture::sessionUrl(int revision) const {
-    return "ws://127.0.0.1:" + std::to_string(port_) + "/socket.io/?EIO=" + std::to_string(revision) +
-           "&transport=websocket";
+    return "ws://127.0.0.1:" + std::to_string(port_) +
+           "/socket.io/?EIO=" + std::to_string(revision) + "&transport=websocket";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -143,7 +150,9 @@ TestClient::TestClient(const std::string& url, bool answerPings) : answerPings_(
     transport_.connect(url);
 }
 
-TestClient::~TestClient() { transport_.close(); }
+TestClient::~TestClient() {
+    transport_.close();
+}
 
 void TestClient::onMessage(const std::string& text) {
     auto packet = net::decode(text);
@@ -162,9 +171,12 @@ void TestClient::emit(const std::string& name, const json& data) {
     transport_.send(net::encode(net::makeEvent(name, data)));
 }
 
-void TestClient::sendRaw(const std::string& frame) { transport_.send(frame); }
+void TestClient::sendRaw(const std::string& frame) {
+    transport_.send(frame);
+}
 
-std::optional<json> TestClient::waitFor(const std::string& name, std::chrono::milliseconds timeout) {
+std::optional<json> TestClient::waitFor(const std::string& name,
+                                        std::chrono::milliseconds timeout) {
     std::unique_lock<std::mutex> lock(mutex_);
     std::optional<json> found;
     changed_.wait_for(lock, timeout, [&] {
@@ -194,7 +206,8 @@ bool TestClient::hasQueued(const std::string& name) {
     return false;
 }
 
-std::optional<std::string> TestClient::waitForFrame(const std::string& prefix, std::chrono::milliseconds timeout) {
+std::optional<std::string> TestClient::waitForFrame(const std::string& prefix,
+                                                    std::chrono::milliseconds timeout) {
     std::unique_lock<std::mutex> lock(mutex_);
     std::optional<std::string> found;
     changed_.wait_for(lock, timeout, [&] {
@@ -214,18 +227,23 @@ bool TestClient::waitClosed(std::chrono::milliseconds timeout) {
     return changed_.wait_for(lock, timeout, [&] { return closed_; });
 }
 
-json loginPayload(const std::string& deviceId, const std::string& version, const std::string& target,
-                  const std::string& accountId) {
-    return {{"deviceID", deviceId},   {"applicationVersion", version},
-            {"id", accountId},        {"google_or_apple", "GOOGLE"},
+json loginPayload(const std::string& deviceId, const std::string& version,
+                  const std::string& target, const std::string& accountId) {
+    return {{"deviceID", deviceId},
+            {"applicationVersion", version},
+            {"id", accountId},
+            {"google_or_apple", "GOOGLE"},
             {"username", accountId.empty() ? "" : "Player " + accountId},
             {"underage", accountId.empty() ? "" : "False"},
-            {"nativeLanguage", "0"},  {"targetLanguage", target},
-            {"country_code", "None"}, {"state", "None"},
+            {"nativeLanguage", "0"},
+            {"targetLanguage", target},
+            {"country_code", "None"},
+            {"state", "None"},
             {"ip", "None"}};
 }
 
-json TestClient::loginGuest(const std::string& deviceId, const std::string& version, const std::string& target) {
+json TestClient::loginGuest(const std::string& deviceId, const std::string& version,
+                            const std::string& target) {
     emit("login", loginPayload(deviceId, version, target));
     return waitFor("loginResponse").value_or(json::object());
 }
@@ -246,7 +264,8 @@ HttpResult httpRequest(std::uint16_t port, const std::string& method, const std:
     namespace http = beast::http;
     boost::asio::io_context io;
     beast::tcp_stream stream(io);
-    stream.connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port));
+    stream.connect(
+        boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port));
     http::request<http::string_body> request{http::string_to_verb(method), target, 11};
     request.set(http::field::host, "127.0.0.1");
     request.set(http::field::content_type, contentType);
@@ -271,7 +290,8 @@ int rawHttpStatus(std::uint16_t port, const std::string& rawRequest) {
     namespace http = beast::http;
     boost::asio::io_context io;
     beast::tcp_stream stream(io);
-    stream.connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port));
+    stream.connect(
+        boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port));
     beast::error_code ec;
     boost::asio::write(stream, boost::asio::buffer(rawRequest), ec);
     beast::flat_buffer buffer;

@@ -29,7 +29,7 @@ WordCatalog testCatalog();
 
 /// Collects the lines written to the default logger while it is installed.
 class LogCapture {
-public:
+  public:
     LogCapture();
     ~LogCapture();
     /// Lines so far that contain `needle`.
@@ -39,7 +39,7 @@ public:
 
     class Sink;
 
-private:
+  private:
     std::shared_ptr<Sink> sink_;
     std::size_t start_ = 0;  ///< lines logged before this capture began
 };
@@ -47,7 +47,7 @@ private:
 /// A reference server on a loopback port chosen by the OS, with its own temporary database
 /// and content folder, running its event thread in the background.
 class ServerFixture {
-public:
+  public:
     explicit ServerFixture(std::filesystem::path folder, ServerSettings base = {});
     ~ServerFixture();
 
@@ -62,7 +62,7 @@ public:
     ServerSettings& settings() { return settings_; }
     const std::filesystem::path& folder() const { return folder_; }
 
-private:
+  private:
     std::filesystem::path folder_;
     ServerSettings settings_;
     std::unique_ptr<WordskyServer> server_;
@@ -73,7 +73,7 @@ private:
 /// The client side of a session for tests: the client's WebSocket transport and packet codec,
 /// answering server pings like the game does, and a queue of received events.
 class TestClient {
-public:
+  public:
     explicit TestClient(const std::string& url, bool answerPings = true);
     ~TestClient();
 
@@ -84,8 +84,8 @@ public:
 
     /// Waits for the next event named `name` (earlier ones of other names stay queued) and
     /// returns its data object; nullopt when none arrives in `timeout`.
-    std::optional<nlohmann::json> waitFor(const std::string& name,
-                                          std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    std::optional<nlohmann::json> waitFor(
+        const std::string& name, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
     /// Asks "checkConnection" and waits for its answer: every event emitted before has been
     /// handled when this returns. Returns the answer ("true"/"false"), empty on time-out.
@@ -95,8 +95,8 @@ public:
     bool hasQueued(const std::string& name);
 
     /// Waits for the first raw frame that starts with `prefix`.
-    std::optional<std::string> waitForFrame(const std::string& prefix,
-                                            std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    std::optional<std::string> waitForFrame(
+        const std::string& prefix, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
     /// Waits until the server has closed the connection.
     bool waitClosed(std::chrono::milliseconds timeout = std::chrono::seconds(5));
@@ -108,7 +108,7 @@ public:
     /// A complete player: guest login, nickname, target language. Returns the user id.
     std::string registerGuest(const std::string& deviceId, const std::string& nickname);
 
-private:
+  private:
     void onMessage(const std::string& text);
 
     bool answerPings_;
@@ -129,7 +129,8 @@ struct HttpResult {
     std::string contentType;
 };
 HttpResult httpRequest(std::uint16_t port, const std::string& method, const std::string& target,
-                       const std::string& body = "", const std::string& contentType = "application/json; charset=UTF-8");
+                       const std::string& body = "",
+                       const std::string& contentType = "application/json; charset=UTF-8");
 
 /// Sends `rawRequest` as it stands (headers only, for example) and returns the status of the
 /// answer, 0 when none came.

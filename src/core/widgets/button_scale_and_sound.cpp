@@ -12,7 +12,8 @@ void ButtonScaleAndSound::configure(Properties& p, const std::vector<TemplateEle
 }
 
 void ButtonScaleAndSound::start() {
-    if (Node* player = world().findByName("SoundEffect")) audioSource_ = player->getComponent<AudioSource>();
+    if (Node* player = world().findByName("SoundEffect"))
+        audioSource_ = player->getComponent<AudioSource>();
     // Loaded now so that the first press does not wait for the disk.
     world().resources().sound(kClickDownSound);
     world().resources().sound(kClickUpSound);

@@ -10,7 +10,7 @@ class AudioSource;
 /// A press effect for buttons: the element shrinks to 0.9 while held and clicks on the way
 /// down and up, on the shared sound-effect player. The button's own action is untouched.
 class ButtonScaleAndSound : public Component, public PointerHandler {
-public:
+  public:
     static constexpr const char* kClickDownSound = "SoundEffects/ButtonClick/clickdownBtnSound";
     static constexpr const char* kClickUpSound = "SoundEffects/ButtonClick/clickupBtnSound";
 
@@ -23,7 +23,7 @@ public:
 
     float volume = 0.7f;
 
-private:
+  private:
     AudioSource* audioSource_ = nullptr;
 };
 

@@ -15,13 +15,21 @@ void showText(Component& widget, const std::string& text) {
 
 }  // namespace
 
-void GetTeviPuan::fixedUpdate() { showText(*this, std::to_string(prefGet(world().prefs(), pref::currentTeviPuan))); }
+void GetTeviPuan::fixedUpdate() {
+    showText(*this, std::to_string(prefGet(world().prefs(), pref::currentTeviPuan)));
+}
 
-void GetRuby::fixedUpdate() { showText(*this, std::to_string(prefGet(world().prefs(), pref::currentRuby))); }
+void GetRuby::fixedUpdate() {
+    showText(*this, std::to_string(prefGet(world().prefs(), pref::currentRuby)));
+}
 
-void writeUsernameText::fixedUpdate() { showText(*this, prefGet(world().prefs(), pref::userName)); }
+void writeUsernameText::fixedUpdate() {
+    showText(*this, prefGet(world().prefs(), pref::userName));
+}
 
-void GetCharacterImage::start() { reload(); }
+void GetCharacterImage::start() {
+    reload();
+}
 
 void GetCharacterImage::fixedUpdate() {
     if (prefGet(world().prefs(), pref::reloadCharacterImage) == 1) reload();
@@ -36,7 +44,9 @@ void GetCharacterImage::reload() {
     image->setSprite(world().resources().sprite(path) ? path : "");
 }
 
-void InfinityRotateZ::configure(Properties& p, const std::vector<TemplateElement>&) { speed = p.number("speed", speed); }
+void InfinityRotateZ::configure(Properties& p, const std::vector<TemplateElement>&) {
+    speed = p.number("speed", speed);
+}
 
 void InfinityRotateZ::update() {
     node().rotationZ += speed * static_cast<float>(world().clock().deltaTime());

@@ -6,21 +6,21 @@ namespace wordsky {
 
 /// Shows the points balance ("currentTeviPuan"), refreshed every fixed step.
 class GetTeviPuan : public Component {
-public:
+  public:
     std::string typeName() const override { return "GetTeviPuan"; }
     void fixedUpdate() override;
 };
 
 /// Shows the ruby balance ("currentRuby"), refreshed every fixed step.
 class GetRuby : public Component {
-public:
+  public:
     std::string typeName() const override { return "GetRuby"; }
     void fixedUpdate() override;
 };
 
 /// Shows the player's nickname ("userName"), refreshed every fixed step.
 class writeUsernameText : public Component {
-public:
+  public:
     std::string typeName() const override { return "writeUsernameText"; }
     void fixedUpdate() override;
 };
@@ -28,18 +28,18 @@ public:
 /// Shows the picture of the player's character ("Images/Karakterler/" + "characterName"),
 /// when it starts and whenever "reloadCharacterImage" asks for it.
 class GetCharacterImage : public Component {
-public:
+  public:
     std::string typeName() const override { return "GetCharacterImage"; }
     void start() override;
     void fixedUpdate() override;
 
-private:
+  private:
     void reload();
 };
 
 /// Spins its element about the screen normal at `speed` degrees per second.
 class InfinityRotateZ : public Component {
-public:
+  public:
     std::string typeName() const override { return "InfinityRotateZ"; }
     void configure(Properties& p, const std::vector<TemplateElement>&) override;
     void update() override;

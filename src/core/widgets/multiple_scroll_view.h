@@ -7,7 +7,7 @@ namespace wordsky {
 /// A scroll view inside other scroll views (a vertical list on a horizontal pager): a drag
 /// along an axis it may not scroll goes to its ancestors instead.
 class MultipleScrollView : public ScrollView {
-public:
+  public:
     std::string typeName() const override { return "MultipleScrollView"; }
     void onInitializePotentialDrag(const PointerEvent& e) override;
     void onBeginDrag(const PointerEvent& e) override;
@@ -16,7 +16,7 @@ public:
 
     bool routeToParent = false;
 
-private:
+  private:
     template <typename Fn>
     void forEachAncestorHandler(Fn&& fn);
 };

@@ -12,12 +12,13 @@ namespace {
 Node* resolve(Component& widget, const std::string& path) {
     if (path.empty()) return nullptr;
     Node* n = widget.node().find(path);
-    if (!n) log().warn("{}: no element \"{}\" under {}", widget.typeName(), path, widget.node().path());
+    if (!n)
+        log().warn("{}: no element \"{}\" under {}", widget.typeName(), path, widget.node().path());
     return n;
 }
 
-void showPair(Component& widget, const std::string& imagePath, const std::string& sprite, const std::string& shown,
-              const std::string& hidden) {
+void showPair(Component& widget, const std::string& imagePath, const std::string& sprite,
+              const std::string& shown, const std::string& hidden) {
     if (Node* img = resolve(widget, imagePath)) {
         if (auto* image = img->getComponent<Image>()) image->setSprite(sprite);
     }
@@ -40,13 +41,17 @@ void Profile_Portfolio::configure(Properties& p, const std::vector<TemplateEleme
     portfolioContainer = p.string("portfolioContainer");
 }
 
-void Profile_Portfolio::start() { listen(*this, toggleBtn, [this](bool on) { switchBtn(on); }); }
+void Profile_Portfolio::start() {
+    listen(*this, toggleBtn, [this](bool on) { switchBtn(on); });
+}
 
 void Profile_Portfolio::switchBtn(bool isOn) {
     if (isOn) {
-        showPair(*this, btnIMG, "Images/Profile/profileBtnLeftActive", profileContainer, portfolioContainer);
+        showPair(*this, btnIMG, "Images/Profile/profileBtnLeftActive", profileContainer,
+                 portfolioContainer);
     } else {
-        showPair(*this, btnIMG, "Images/Profile/profileBtnRightActive", portfolioContainer, profileContainer);
+        showPair(*this, btnIMG, "Images/Profile/profileBtnRightActive", portfolioContainer,
+                 profileContainer);
     }
 }
 
@@ -64,9 +69,11 @@ void Task_Achievement::start() {
 
 void Task_Achievement::switchBtn(bool isOn) {
     if (isOn) {
-        showPair(*this, topBtn, "Images/Tasks/tasksBtnLeftActive", gorevlerContainer, basarimlarContainer);
+        showPair(*this, topBtn, "Images/Tasks/tasksBtnLeftActive", gorevlerContainer,
+                 basarimlarContainer);
     } else {
-        showPair(*this, topBtn, "Images/Tasks/tasksBtnRightActive", basarimlarContainer, gorevlerContainer);
+        showPair(*this, topBtn, "Images/Tasks/tasksBtnRightActive", basarimlarContainer,
+                 gorevlerContainer);
     }
 }
 

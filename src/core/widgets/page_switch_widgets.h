@@ -11,7 +11,7 @@ class Node;
 /// The profile page's toggle between the profile and the word portfolio. The four fields
 /// are paths from the widget's element, set in the template.
 class Profile_Portfolio : public Component {
-public:
+  public:
     std::string typeName() const override { return "Profile_Portfolio"; }
     void configure(Properties& p, const std::vector<TemplateElement>&) override;
     void start() override;
@@ -23,7 +23,7 @@ public:
 
 /// The tasks page's toggle between quests and achievements; quests show first.
 class Task_Achievement : public Component {
-public:
+  public:
     std::string typeName() const override { return "Task_Achievement"; }
     void configure(Properties& p, const std::vector<TemplateElement>&) override;
     void start() override;

@@ -12,7 +12,9 @@ namespace wordsky {
 namespace {
 
 std::string hexColor(Color c) {
-    auto ch = [](float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    auto ch = [](float v) {
+        return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+    };
     return fmt::format("#{:02X}{:02X}{:02X}{:02X}", ch(c.r), ch(c.g), ch(c.b), ch(c.a));
 }
 
@@ -60,9 +62,15 @@ nlohmann::json dumpWorld(World& world) {
     nlohmann::json prefs = nlohmann::json::object();
     for (const auto& e : world.prefs().entries()) {
         switch (e.type) {
-            case Prefs::Type::Int: prefs[e.key] = std::atoi(e.value.c_str()); break;
-            case Prefs::Type::Float: prefs[e.key] = std::strtod(e.value.c_str(), nullptr); break;
-            case Prefs::Type::String: prefs[e.key] = e.value; break;
+            case Prefs::Type::Int:
+                prefs[e.key] = std::atoi(e.value.c_str());
+                break;
+            case Prefs::Type::Float:
+                prefs[e.key] = std::strtod(e.value.c_str(), nullptr);
+                break;
+            case Prefs::Type::String:
+                prefs[e.key] = e.value;
+                break;
         }
     }
     doc["prefs"] = std::move(prefs);

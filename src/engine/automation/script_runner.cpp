@@ -58,7 +58,8 @@ Vec2 PlayerActions::screenPointOf(const Node& node) {
         if (x1 > x0 && y1 > y0) return {(x0 + x1) * 0.5f, (y0 + y1) * 0.5f};
         return r.center();
     }
-    if (Camera* cam = Camera::main(host_.world())) return cam->worldToScreen({node.position.x, node.position.y});
+    if (Camera* cam = Camera::main(host_.world()))
+        return cam->worldToScreen({node.position.x, node.position.y});
     return {node.position.x, node.position.y};
 }
 
@@ -77,7 +78,8 @@ std::string PlayerActions::tapNode(Node& node, const std::string& what) {
         Node* hit = ui::hitTest(host_.world(), point);
         // The hit must land on the node, inside it, or on a parent that handles it.
         if (!hit || !(isAncestorOrSelf(&node, hit) || isAncestorOrSelf(hit, &node))) {
-            return what + " is covered by " + (hit ? "\"" + hit->path() + "\"" : "nothing that takes taps");
+            return what + " is covered by " +
+                   (hit ? "\"" + hit->path() + "\"" : "nothing that takes taps");
         }
     }
     tapScreen(point);
@@ -220,8 +222,8 @@ std::string ScriptRunner::runStep(const std::string& command, const std::string&
         const double until = world.clock().unscaledTime() + timeout;
         while (world.currentSceneName() != name) {
             if (world.clock().unscaledTime() >= until) {
-                return "scene \"" + name + "\" not reached within " + args.substr(space + 1) + " s (now \"" +
-                       world.currentSceneName() + "\")";
+                return "scene \"" + name + "\" not reached within " + args.substr(space + 1) +
+                       " s (now \"" + world.currentSceneName() + "\")";
             }
             host_.advance(kFrame);
         }

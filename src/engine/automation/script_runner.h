@@ -13,7 +13,7 @@ class Node;
 
 /// What a script drives: the harness in tests, the client in `--script` runs.
 class ScriptHost {
-public:
+  public:
     virtual ~ScriptHost() = default;
     virtual World& world() = 0;
     /// Runs frames covering `seconds` of game time (real time in a window).
@@ -26,7 +26,7 @@ public:
 /// Player actions on a world, shared by the script runner and the test harness. Each
 /// returns "" on success or a message saying what went wrong.
 class PlayerActions {
-public:
+  public:
     explicit PlayerActions(ScriptHost& host) : host_(host) {}
 
     /// Taps the centre of the node at `path`, failing when it is missing, inactive or
@@ -49,7 +49,7 @@ public:
     /// The screen point a player would touch to hit `node`.
     Vec2 screenPointOf(const Node& node);
 
-private:
+  private:
     std::string tapNode(Node& node, const std::string& what);
     ScriptHost& host_;
 };
@@ -59,7 +59,7 @@ private:
 /// tapWorld X Y, type PATH TEXT, wait-scene NAME TIMEOUT, expect-text TEXT,
 /// screenshot FILE, dump FILE, quit. The first failing step stops the run.
 class ScriptRunner {
-public:
+  public:
     struct Result {
         bool ok = true;
         int line = 0;         ///< line of the failing step
@@ -71,7 +71,7 @@ public:
     Result run(const std::string& script);
     Result runFile(const std::filesystem::path& file);
 
-private:
+  private:
     std::string runStep(const std::string& command, const std::string& args, bool& quit);
     ScriptHost& host_;
     PlayerActions actions_;

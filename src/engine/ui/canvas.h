@@ -9,7 +9,7 @@ namespace wordsky {
 /// (1080 x 1920, portrait). Canvases draw in `sortOrder` order, higher on top; a nested
 /// canvas with `overrideSorting` leaves its parent's order and uses its own.
 class Canvas : public Component {
-public:
+  public:
     static constexpr Vec2 kReferenceResolution{1080.0f, 1920.0f};
 
     std::string typeName() const override { return "Canvas"; }
@@ -20,7 +20,7 @@ public:
     bool overrideSorting() const { return overrideSorting_; }
     void setOverrideSorting(bool value) { overrideSorting_ = value; }
 
-private:
+  private:
     int sortOrder_ = 0;
     bool overrideSorting_ = false;
 };

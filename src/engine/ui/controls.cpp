@@ -40,13 +40,15 @@ void dropLastCharacter(std::string& s) {
 // Template bindings were checked against the scene controller when the template was
 // built; the controller is looked up again when the control fires, unless code bound the
 // control to a table of its own.
-void callOperation(Component& c, const OperationTable* table, const OperationRef& ref, const std::string& arg) {
+void callOperation(Component& c, const OperationTable* table, const OperationRef& ref,
+                   const std::string& arg) {
     if (ref.empty()) return;
     const OperationTable* ops = table;
     if (!ops && c.hasWorld()) {
         if (auto* controller = c.world().sceneController()) ops = &controller->operations();
     }
-    if (!ops || !ops->call(ref.name, arg)) log().warn("operation \"{}\" is not available", ref.name);
+    if (!ops || !ops->call(ref.name, arg))
+        log().warn("operation \"{}\" is not available", ref.name);
 }
 
 }  // namespace
@@ -118,7 +120,9 @@ void Slider::setValue(float value, bool notify) {
     onValueChanged_.invoke(value);
 }
 
-float Slider::normalizedValue() const { return max_ == min_ ? 0.0f : (value_ - min_) / (max_ - min_); }
+float Slider::normalizedValue() const {
+    return max_ == min_ ? 0.0f : (value_ - min_) / (max_ - min_);
+}
 
 void Slider::setFromPointer(Vec2 position) {
     const Rect r = ui::screenRect(node());
@@ -163,7 +167,8 @@ void Dropdown::onPointerClick(const PointerEvent& e) {
 
 void Dropdown::setOptions(std::vector<std::string> options) {
     options_ = std::move(options);
-    if (value_ >= static_cast<int>(options_.size())) value_ = options_.empty() ? 0 : static_cast<int>(options_.size()) - 1;
+    if (value_ >= static_cast<int>(options_.size()))
+        value_ = options_.empty() ? 0 : static_cast<int>(options_.size()) - 1;
 }
 
 void Dropdown::setValue(int index, bool notify) {
@@ -196,7 +201,9 @@ void InputField::setText(const std::string& text) {
     onValueChanged_.invoke(text_);
 }
 
-bool InputField::focused() const { return hasWorld() && world().uiEvents().focusedInput() == this; }
+bool InputField::focused() const {
+    return hasWorld() && world().uiEvents().focusedInput() == this;
+}
 
 void InputField::onPointerClick(const PointerEvent&) {
     if (interactable_) world().uiEvents().focus(this);

@@ -13,7 +13,7 @@ namespace wordsky {
 /// A list of callbacks a control fires, like a button's click.
 template <typename... Args>
 class Signal {
-public:
+  public:
     using Listener = std::function<void(Args...)>;
     void addListener(Listener fn) { listeners_.push_back(std::move(fn)); }
     void removeAllListeners() { listeners_.clear(); }
@@ -23,14 +23,14 @@ public:
         for (auto& fn : copy) fn(args...);
     }
 
-private:
+  private:
     std::vector<Listener> listeners_;
 };
 
 /// A clickable control. A template binds it to a controller operation with
 /// `onClick="name[:argument]"`; code adds listeners to `onClick()`.
 class Button : public Component, public PointerHandler {
-public:
+  public:
     std::string typeName() const override { return "Button"; }
     void configure(Properties& p, const std::vector<TemplateElement>&) override;
     bool handlesPress() const override { return true; }
@@ -48,7 +48,7 @@ public:
     /// Binds the button to an operation of `table` (replacing the template's binding).
     void bind(const OperationTable* table, OperationRef ref);
 
-private:
+  private:
     Signal<> onClick_;
     OperationRef operation_;
     const OperationTable* table_ = nullptr;
@@ -58,7 +58,7 @@ private:
 
 /// An on/off switch; `group` makes toggles of one parent exclusive.
 class Toggle : public Component, public PointerHandler {
-public:
+  public:
     std::string typeName() const override { return "Toggle"; }
     void configure(Properties& p, const std::vector<TemplateElement>&) override;
     bool handlesPress() const override { return true; }
@@ -71,7 +71,7 @@ public:
     void setInteractable(bool value) { interactable_ = value; }
     Signal<bool>& onValueChanged() { return onValueChanged_; }
 
-private:
+  private:
     Signal<bool> onValueChanged_;
     OperationRef operation_;
     const OperationTable* table_ = nullptr;
@@ -82,7 +82,7 @@ private:
 
 /// A value between `minValue` and `maxValue`, dragged along the node's width.
 class Slider : public Component, public PointerHandler {
-public:
+  public:
     std::string typeName() const override { return "Slider"; }
     void configure(Properties& p, const std::vector<TemplateElement>&) override;
     bool handlesPress() const override { return true; }
@@ -98,7 +98,7 @@ public:
     float normalizedValue() const;
     Signal<float>& onValueChanged() { return onValueChanged_; }
 
-private:
+  private:
     void setFromPointer(Vec2 position);
     Signal<float> onValueChanged_;
     OperationRef operation_;
@@ -112,7 +112,7 @@ private:
 /// A choice among options; the list opens on click and a second click picks the option
 /// under the pointer.
 class Dropdown : public Component, public PointerHandler {
-public:
+  public:
     std::string typeName() const override { return "Dropdown"; }
     void configure(Properties& p, const std::vector<TemplateElement>& children) override;
     bool handlesPress() const override { return true; }
@@ -130,7 +130,7 @@ public:
     /// Height of one row of the open list, in screen units.
     float rowHeight() const;
 
-private:
+  private:
     Signal<int> onValueChanged_;
     OperationRef operation_;
     const OperationTable* table_ = nullptr;
@@ -142,7 +142,7 @@ private:
 
 /// One line of editable text; it takes the keyboard once clicked.
 class InputField : public Component, public PointerHandler {
-public:
+  public:
     std::string typeName() const override { return "InputField"; }
     void configure(Properties& p, const std::vector<TemplateElement>&) override;
     void update() override;
@@ -162,7 +162,7 @@ public:
     Signal<const std::string&>& onEndEdit() { return onEndEdit_; }
     std::uint64_t version() const { return version_; }
 
-private:
+  private:
     Signal<const std::string&> onValueChanged_;
     Signal<const std::string&> onEndEdit_;
     std::string text_;

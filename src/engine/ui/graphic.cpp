@@ -22,11 +22,17 @@ void Image::configure(Properties& p, const std::vector<TemplateElement>&) {
     sprite_ = p.string("sprite", sprite_);
     fillAmount_ = std::clamp(p.number("fillAmount", fillAmount_), 0.0f, 1.0f);
     const std::string fill = p.string("fillMethod", "none");
-    if (fill == "horizontal") fillMethod_ = FillMethod::Horizontal;
-    else if (fill == "vertical") fillMethod_ = FillMethod::Vertical;
-    else if (fill == "radial") fillMethod_ = FillMethod::Radial;
-    else if (fill == "none") fillMethod_ = FillMethod::None;
-    else throw TemplateError("fillMethod=\"" + fill + "\" is not none, horizontal, vertical or radial");
+    if (fill == "horizontal")
+        fillMethod_ = FillMethod::Horizontal;
+    else if (fill == "vertical")
+        fillMethod_ = FillMethod::Vertical;
+    else if (fill == "radial")
+        fillMethod_ = FillMethod::Radial;
+    else if (fill == "none")
+        fillMethod_ = FillMethod::None;
+    else
+        throw TemplateError("fillMethod=\"" + fill +
+                            "\" is not none, horizontal, vertical or radial");
     cornerRadius_ = p.number("cornerRadius", cornerRadius_);
     preserveAspect_ = p.boolean("preserveAspect", preserveAspect_);
 }
@@ -50,15 +56,23 @@ void Text::configure(Properties& p, const std::vector<TemplateElement>&) {
     font_ = p.string("font", font_);
     fontSize_ = p.number("fontSize", fontSize_);
     const std::string align = p.string("align", "center");
-    if (align == "left") align_ = Align::Left;
-    else if (align == "right") align_ = Align::Right;
-    else if (align == "center") align_ = Align::Center;
-    else throw TemplateError("align=\"" + align + "\" is not left, center or right");
+    if (align == "left")
+        align_ = Align::Left;
+    else if (align == "right")
+        align_ = Align::Right;
+    else if (align == "center")
+        align_ = Align::Center;
+    else
+        throw TemplateError("align=\"" + align + "\" is not left, center or right");
     const std::string valign = p.string("valign", "middle");
-    if (valign == "top") valign_ = VAlign::Top;
-    else if (valign == "bottom") valign_ = VAlign::Bottom;
-    else if (valign == "middle") valign_ = VAlign::Middle;
-    else throw TemplateError("valign=\"" + valign + "\" is not top, middle or bottom");
+    if (valign == "top")
+        valign_ = VAlign::Top;
+    else if (valign == "bottom")
+        valign_ = VAlign::Bottom;
+    else if (valign == "middle")
+        valign_ = VAlign::Middle;
+    else
+        throw TemplateError("valign=\"" + valign + "\" is not top, middle or bottom");
     bold_ = p.boolean("bold", bold_);
     autoSize_ = p.boolean("autoSize", autoSize_);
 }
@@ -81,7 +95,9 @@ void Text::setFontSize(float size) {
     changed();
 }
 
-std::string RichText::displayedText() const { return stripTags(text()); }
+std::string RichText::displayedText() const {
+    return stripTags(text());
+}
 
 std::string RichText::stripTags(const std::string& text) {
     static const char* kTags[] = {"color", "b", "i", "size"};

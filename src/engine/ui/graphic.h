@@ -12,18 +12,18 @@ namespace wordsky {
 /// in front of a button blocks it. `version` changes whenever the look changes, which lets
 /// a renderer redraw only what changed.
 class Graphic : public Component {
-public:
+  public:
     Color color() const { return color_; }
     void setColor(Color c);
     bool raycastTarget() const { return raycastTarget_; }
     void setRaycastTarget(bool value) { raycastTarget_ = value; }
     std::uint64_t version() const { return version_; }
 
-protected:
+  protected:
     void configureGraphic(Properties& p);
     void changed() { ++version_; }
 
-private:
+  private:
     Color color_;
     bool raycastTarget_ = true;
     std::uint64_t version_ = 1;
@@ -31,7 +31,7 @@ private:
 
 /// A picture, optionally filled partly (progress bars, stars) and with rounded corners.
 class Image : public Graphic {
-public:
+  public:
     enum class FillMethod { None, Horizontal, Vertical, Radial };
 
     std::string typeName() const override { return "Image"; }
@@ -47,7 +47,7 @@ public:
     float cornerRadius() const { return cornerRadius_; }
     bool preserveAspect() const { return preserveAspect_; }
 
-private:
+  private:
     std::string sprite_;
     float fillAmount_ = 1.0f;
     FillMethod fillMethod_ = FillMethod::None;
@@ -57,7 +57,7 @@ private:
 
 /// Plain text. `font` is a resource path such as "Fonts/Righteous".
 class Text : public Graphic {
-public:
+  public:
     enum class Align { Left, Center, Right };
     enum class VAlign { Top, Middle, Bottom };
 
@@ -80,7 +80,7 @@ public:
     /// Shrinks the size until the text fits its rect.
     bool autoSize() const { return autoSize_; }
 
-private:
+  private:
     std::string text_;
     std::string font_ = "Fonts/Righteous";
     float fontSize_ = 48.0f;
@@ -92,7 +92,7 @@ private:
 
 /// Text with "<color=...>" tags (and <b>, <i>, <size=N>).
 class RichText : public Text {
-public:
+  public:
     std::string typeName() const override { return "RichText"; }
     std::string displayedText() const override;
     bool rich() const override { return true; }

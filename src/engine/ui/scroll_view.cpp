@@ -19,7 +19,9 @@ void ScrollView::configure(Properties& p, const std::vector<TemplateElement>&) {
     decelerationRate_ = p.number("decelerationRate", decelerationRate_);
 }
 
-Node* ScrollView::content() const { return node().child("Content"); }
+Node* ScrollView::content() const {
+    return node().child("Content");
+}
 
 Vec2 ScrollView::scrollRange() const {
     Node* c = content();
@@ -39,17 +41,23 @@ void ScrollView::clampContent() {
     if (vertical_) {
         const float top = r.y + r.height;
         const float viewTop = view.y + view.height;
-        if (r.height <= view.height || top < viewTop) shift.y = viewTop - top;
-        else if (r.y > view.y) shift.y = view.y - r.y;
+        if (r.height <= view.height || top < viewTop)
+            shift.y = viewTop - top;
+        else if (r.y > view.y)
+            shift.y = view.y - r.y;
     }
     if (horizontal_) {
-        if (r.width <= view.width || r.x > view.x) shift.x = view.x - r.x;
-        else if (r.x + r.width < view.x + view.width) shift.x = view.x + view.width - (r.x + r.width);
+        if (r.width <= view.width || r.x > view.x)
+            shift.x = view.x - r.x;
+        else if (r.x + r.width < view.x + view.width)
+            shift.x = view.x + view.width - (r.x + r.width);
     }
     c->rect.anchoredPosition = c->rect.anchoredPosition + shift;
 }
 
-void ScrollView::onInitializePotentialDrag(const PointerEvent&) { velocity_ = {}; }
+void ScrollView::onInitializePotentialDrag(const PointerEvent&) {
+    velocity_ = {};
+}
 
 void ScrollView::onBeginDrag(const PointerEvent& e) {
     dragging_ = true;
@@ -70,7 +78,9 @@ void ScrollView::onDrag(const PointerEvent& e) {
     onValueChanged_.invoke(c->rect.anchoredPosition);
 }
 
-void ScrollView::onEndDrag(const PointerEvent&) { dragging_ = false; }
+void ScrollView::onEndDrag(const PointerEvent&) {
+    dragging_ = false;
+}
 
 void ScrollView::lateUpdate() {
     if (dragging_ || !inertia_) return;
@@ -92,7 +102,10 @@ float ScrollView::normalizedPosition() const {
     const Rect view = ui::screenRect(node());
     const Rect r = ui::screenRect(*c);
     const Vec2 range = scrollRange();
-    if (vertical_) return range.y <= 0 ? 0.0f : std::clamp(((view.y + view.height) - (r.y + r.height)) / -range.y, 0.0f, 1.0f);
+    if (vertical_)
+        return range.y <= 0
+                   ? 0.0f
+                   : std::clamp(((view.y + view.height) - (r.y + r.height)) / -range.y, 0.0f, 1.0f);
     return range.x <= 0 ? 0.0f : std::clamp((view.x - r.x) / range.x, 0.0f, 1.0f);
 }
 
@@ -103,23 +116,31 @@ void ScrollView::setNormalizedPosition(float value) {
     const Vec2 range = scrollRange();
     const float current = normalizedPosition();
     const float t = std::clamp(value, 0.0f, 1.0f) - current;
-    if (vertical_) c->rect.anchoredPosition.y += t * range.y;
-    else c->rect.anchoredPosition.x -= t * range.x;
+    if (vertical_)
+        c->rect.anchoredPosition.y += t * range.y;
+    else
+        c->rect.anchoredPosition.x -= t * range.x;
     velocity_ = {};
 }
 
 // ---- Pager ----
 
-void Pager::configure(Properties& p, const std::vector<TemplateElement>&) { current_ = p.integer("page", current_); }
+void Pager::configure(Properties& p, const std::vector<TemplateElement>&) {
+    current_ = p.integer("page", current_);
+}
 
-Node* Pager::content() const { return node().child("Content"); }
+Node* Pager::content() const {
+    return node().child("Content");
+}
 
 int Pager::pageCount() const {
     Node* c = content();
     return c ? static_cast<int>(c->childCount()) : 0;
 }
 
-float Pager::pageWidth() const { return ui::screenRect(node()).width; }
+float Pager::pageWidth() const {
+    return ui::screenRect(node()).width;
+}
 
 void Pager::start() {
     current_ = std::clamp(current_, 0, std::max(0, pageCount() - 1));
@@ -162,7 +183,8 @@ void Pager::onBeginDrag(const PointerEvent& e) {
 void Pager::onDrag(const PointerEvent& e) {
     const float maxOffset = 0.0f;
     const float minOffset = -(std::max(1, pageCount()) - 1) * pageWidth();
-    offset_ = std::clamp(dragStartOffset_ + (e.position.x - dragStart_.x), minOffset - 100.0f, maxOffset + 100.0f);
+    offset_ = std::clamp(dragStartOffset_ + (e.position.x - dragStart_.x), minOffset - 100.0f,
+                         maxOffset + 100.0f);
     layoutPages();
 }
 

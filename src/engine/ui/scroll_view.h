@@ -10,7 +10,7 @@ namespace wordsky {
 /// with inertia after release. The drag hooks are public so that an element inside can
 /// pass a gesture on (a vertical list inside a horizontal pager).
 class ScrollView : public Component, public PointerHandler {
-public:
+  public:
     std::string typeName() const override { return "ScrollView"; }
     void configure(Properties& p, const std::vector<TemplateElement>&) override;
     void lateUpdate() override;
@@ -30,7 +30,7 @@ public:
     Vec2 velocity() const { return velocity_; }
     Signal<Vec2>& onValueChanged() { return onValueChanged_; }
 
-protected:
+  protected:
     /// How far content may move on each axis (>= 0), in screen units.
     Vec2 scrollRange() const;
     void clampContent();
@@ -48,7 +48,7 @@ protected:
 /// Pages side by side (the children of "Content", one viewport wide each); a drag snaps
 /// to the nearest page, or the next one after a quick flick.
 class Pager : public Component, public PointerHandler {
-public:
+  public:
     std::string typeName() const override { return "Pager"; }
     void configure(Properties& p, const std::vector<TemplateElement>&) override;
     void start() override;
@@ -64,7 +64,7 @@ public:
     void select(int page, bool instant = false);
     Signal<int>& onPageSelected() { return onPageSelected_; }
 
-private:
+  private:
     Node* content() const;
     float pageWidth() const;
     void layoutPages();

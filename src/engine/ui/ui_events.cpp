@@ -28,7 +28,8 @@ bool eachHandlerOn(Node* node, bool drag, Fn&& fn) {
     std::vector<PointerHandler*> handlers;
     for (const auto& c : node->components()) {
         auto* h = dynamic_cast<PointerHandler*>(c.get());
-        if (h && c->isActiveAndEnabled() && (drag ? h->handlesDrag() : h->handlesPress())) handlers.push_back(h);
+        if (h && c->isActiveAndEnabled() && (drag ? h->handlesDrag() : h->handlesPress()))
+            handlers.push_back(h);
     }
     for (PointerHandler* h : handlers) fn(*h);
     return !handlers.empty();
@@ -60,7 +61,9 @@ void UiEvents::forget(const Node& node) {
     if (focused_ && inside(focused_->node(), node)) focused_ = nullptr;
 }
 
-void UiEvents::focus(InputField* field) { focused_ = field; }
+void UiEvents::focus(InputField* field) {
+    focused_ = field;
+}
 
 void UiEvents::process(World& world) {
     Input& input = world.input();
@@ -76,10 +79,12 @@ void UiEvents::process(World& world) {
         if (focused_ && (!pressNode_ || pressNode_ != &focused_->node())) focused_ = nullptr;
         for (Node* node : ui::drawList(world)) {
             auto* dropdown = node->getComponent<Dropdown>();
-            if (dropdown && dropdown->expanded() && node != pressNode_) dropdown->setExpanded(false);
+            if (dropdown && dropdown->expanded() && node != pressNode_)
+                dropdown->setExpanded(false);
         }
         eachHandlerOn(pressNode_, false, [&](PointerHandler& h) { h.onPointerDown(event_); });
-        eachHandlerOn(dragNode_, true, [&](PointerHandler& h) { h.onInitializePotentialDrag(event_); });
+        eachHandlerOn(dragNode_, true,
+                      [&](PointerHandler& h) { h.onInitializePotentialDrag(event_); });
         return;
     }
     if (!pressing_) return;
@@ -87,7 +92,8 @@ void UiEvents::process(World& world) {
     event_.position = pos;
     if (input.pointerHeld()) {
         if (!dragging_ && (pos - event_.pressPosition).length() >= kDragThreshold) {
-            dragging_ = eachHandlerOn(dragNode_, true, [&](PointerHandler& h) { h.onBeginDrag(event_); });
+            dragging_ =
+                eachHandlerOn(dragNode_, true, [&](PointerHandler& h) { h.onBeginDrag(event_); });
         }
         if (dragging_ && (event_.delta.x != 0.0f || event_.delta.y != 0.0f)) {
             eachHandlerOn(dragNode_, true, [&](PointerHandler& h) { h.onDrag(event_); });
@@ -103,7 +109,8 @@ void UiEvents::process(World& world) {
             eachHandlerOn(dragNode_, true, [&](PointerHandler& h) { h.onEndDrag(event_); });
         } else if (pressed) {
             Node* target = ui::hitTest(world, pos);
-            Node* releasedOn = findHandler(target, [](PointerHandler& h) { return h.handlesPress(); }).first;
+            Node* releasedOn =
+                findHandler(target, [](PointerHandler& h) { return h.handlesPress(); }).first;
             if (releasedOn == pressed) {
                 eachHandlerOn(pressed, false, [&](PointerHandler& h) { h.onPointerClick(event_); });
             }

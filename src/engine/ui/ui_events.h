@@ -19,7 +19,7 @@ struct PointerEvent {
 /// node under the pointer up through its ancestors. Presses, releases and clicks go to a
 /// handler whose `handlesPress` is true; drags to one whose `handlesDrag` is true.
 class PointerHandler {
-public:
+  public:
     virtual ~PointerHandler() = default;
     virtual bool handlesPress() const { return false; }
     virtual bool handlesDrag() const { return false; }
@@ -36,7 +36,7 @@ public:
 /// a press goes down, a release over the same element clicks it, a movement past the drag
 /// threshold turns the gesture into a drag (and cancels the click).
 class UiEvents {
-public:
+  public:
     /// Movement, in screen units, after which a press becomes a drag.
     static constexpr float kDragThreshold = 24.0f;
 
@@ -51,7 +51,7 @@ public:
     void focus(InputField* field);
     bool dragging() const { return dragging_; }
 
-private:
+  private:
     Node* pressNode_ = nullptr;  ///< the node whose handler got the press
     Node* dragNode_ = nullptr;   ///< the node whose handler takes the drag
     PointerEvent event_;

@@ -50,7 +50,9 @@ void collect(Node& node, std::vector<Node*>& out, bool isRoot) {
 
 bool catchesPointer(const Node& node) {
     for (const auto& c : node.components()) {
-        if (auto* g = dynamic_cast<const Graphic*>(c.get()); g && g->raycastTarget() && g->enabled()) return true;
+        if (auto* g = dynamic_cast<const Graphic*>(c.get());
+            g && g->raycastTarget() && g->enabled())
+            return true;
         if (auto* h = dynamic_cast<const PointerHandler*>(c.get()); h && c->enabled()) {
             if (h->handlesPress() || h->handlesDrag()) return true;
         }
@@ -60,7 +62,9 @@ bool catchesPointer(const Node& node) {
 
 }  // namespace
 
-Canvas* canvasOf(const Node& node) { return node.getComponentInParent<Canvas>(); }
+Canvas* canvasOf(const Node& node) {
+    return node.getComponentInParent<Canvas>();
+}
 
 Rect screenRect(const Node& node) {
     if (node.getComponent<Canvas>() && !(node.parent() && canvasOf(*node.parent()))) return kScreen;
@@ -87,7 +91,8 @@ Rect screenRect(const Node& node) {
 Rect clipRect(const Node& node) {
     Rect clip = kScreen;
     for (const Node* n = node.parent(); n; n = n->parent()) {
-        if (n->getComponent<ScrollView>() || n->getComponent<Pager>()) clip = intersect(clip, screenRect(*n));
+        if (n->getComponent<ScrollView>() || n->getComponent<Pager>())
+            clip = intersect(clip, screenRect(*n));
     }
     return clip;
 }
@@ -102,8 +107,9 @@ std::vector<Node*> drawList(World& world) {
     std::vector<CanvasGroup> groups;
     findCanvases(world.sceneRoot(), groups, false);
     findCanvases(world.persistentRoot(), groups, false);
-    std::stable_sort(groups.begin(), groups.end(),
-                     [](const CanvasGroup& a, const CanvasGroup& b) { return a.sortOrder < b.sortOrder; });
+    std::stable_sort(groups.begin(), groups.end(), [](const CanvasGroup& a, const CanvasGroup& b) {
+        return a.sortOrder < b.sortOrder;
+    });
     std::vector<Node*> out;
     for (const auto& g : groups) {
         if (!g.root->activeInHierarchy()) continue;
@@ -119,7 +125,8 @@ Node* hitTest(World& world, Vec2 point) {
         auto* dropdown = (*it)->getComponent<Dropdown>();
         if (!dropdown || !dropdown->expanded() || !dropdown->isActiveAndEnabled()) continue;
         const Rect r = screenRect(**it);
-        const float listHeight = dropdown->rowHeight() * static_cast<float>(dropdown->options().size());
+        const float listHeight =
+            dropdown->rowHeight() * static_cast<float>(dropdown->options().size());
         const Rect open{r.x, r.y - listHeight, r.width, r.height + listHeight};
         if (open.contains(point)) return *it;
     }
