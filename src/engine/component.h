@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,23 @@ class Component {
     /// Cancels every timer this component started.
     void cancelAllInvokes();
 
+    /// The world's service `T` (see `Services`). Throws `MissingService` when the world has
+    /// none, so a screen fails where it starts instead of on a null later.
+    template <typename T>
+    T& service() const;
+
+    /// A token that expires when this component is destroyed. A callback that another object
+    /// keeps (a session subscription, a reply of a platform service) holds it and runs only
+    /// while the component lives.
+    std::weak_ptr<const void> lifetime() const { return alive_; }
+    /// Wraps `fn` so that it does nothing once this component is destroyed.
+    template <typename Fn>
+    auto guarded(Fn fn) const {
+        return [token = lifetime(), fn = std::move(fn)](auto&&... args) {
+            if (!token.expired()) fn(std::forward<decltype(args)>(args)...);
+        };
+    }
+
   private:
     friend class Node;
     friend class World;
@@ -83,6 +101,7 @@ class Component {
     bool awoken_ = false;
     bool started_ = false;
     bool destroyed_ = false;
+    std::shared_ptr<const void> alive_ = std::make_shared<char>(0);
 };
 
 }  // namespace wordsky

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "engine/component.h"
@@ -16,11 +17,17 @@ class ComponentRegistry {
   public:
     using Factory = std::function<std::unique_ptr<Component>()>;
 
+    /// Adds `T` under `name`. Throws std::logic_error when `name` is taken: two folders
+    /// claiming one template name is a mistake to see at start, not a silent overwrite.
     template <typename T>
     void add(const std::string& name) {
-        factories_[name] = [] { return std::make_unique<T>(); };
+        add(name, [] { return std::make_unique<T>(); });
     }
-    void add(const std::string& name, Factory factory) { factories_[name] = std::move(factory); }
+    void add(const std::string& name, Factory factory) {
+        if (factories_.contains(name))
+            throw std::logic_error("component \"" + name + "\" is registered twice");
+        factories_[name] = std::move(factory);
+    }
     /// A new component called `name`, or null when no such type is registered.
     std::unique_ptr<Component> create(const std::string& name) const {
         auto it = factories_.find(name);

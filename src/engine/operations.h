@@ -1,35 +1,82 @@
 #pragma once
 
+#include <charconv>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace wordsky {
 
 /// The named operations a controller offers to its screen template, so that a control can
 /// say `onClick="sendEmoji:3"`: the name selects the operation, the text after ':' is its
-/// argument ("" when absent).
+/// argument. An operation declares what argument it takes (none, a text or an integer), and a
+/// binding whose argument does not fit fails the template load.
 class OperationTable {
   public:
+    enum class Argument { None, Text, Integer };
     using Operation = std::function<void(const std::string& argument)>;
 
-    void add(const std::string& name, Operation op) { ops_[name] = std::move(op); }
-    /// Adds an operation that takes no argument.
+    /// An operation that takes the argument text as written ("" when absent).
+    void add(const std::string& name, Operation op) {
+        ops_[name] = {Argument::Text, std::move(op)};
+    }
+    /// An operation that takes no argument.
     void add(const std::string& name, std::function<void()> op) {
-        ops_[name] = [op = std::move(op)](const std::string&) { op(); };
+        ops_[name] = {Argument::None, [op = std::move(op)](const std::string&) { op(); }};
+    }
+    /// An operation whose argument is a decimal integer ("sendEmoji:3").
+    void add(const std::string& name, std::function<void(int)> op) {
+        ops_[name] = {Argument::Integer, [op = std::move(op)](const std::string& argument) {
+                          if (auto value = parseInteger(argument)) op(*value);
+                      }};
     }
     bool has(const std::string& name) const { return ops_.contains(name); }
-    /// Runs `name` with `argument`; false when there is no such operation.
+    /// Why a binding cannot write `argument` after `name`, or "" when it can (or there is no
+    /// such operation; `has` tells that).
+    std::string argumentError(const std::string& name, const std::string& argument) const {
+        auto it = ops_.find(name);
+        if (it == ops_.end()) return "";
+        switch (it->second.argument) {
+            case Argument::None:
+                return argument.empty() ? "" : "operation \"" + name + "\" takes no argument";
+            case Argument::Integer:
+                return parseInteger(argument)
+                           ? ""
+                           : "operation \"" + name + "\" needs an integer argument, not \"" +
+                                 argument + "\"";
+            case Argument::Text:
+                return "";
+        }
+        return "";
+    }
+    /// Runs `name` with `argument` (a control's value, such as a toggle's "true", is passed
+    /// here too; an operation without argument ignores it). False when there is no such
+    /// operation or an integer operation gets something else.
     bool call(const std::string& name, const std::string& argument) const {
         auto it = ops_.find(name);
         if (it == ops_.end()) return false;
-        it->second(argument);
+        if (it->second.argument == Argument::Integer && !parseInteger(argument)) return false;
+        it->second.run(argument);
         return true;
     }
-    const std::map<std::string, Operation>& all() const { return ops_; }
+
+    /// A whole decimal integer that fits an int ("-3", "10"); nullopt for anything else.
+    static std::optional<int> parseInteger(std::string_view text) {
+        int value = 0;
+        const char* end = text.data() + text.size();
+        const auto [at, error] = std::from_chars(text.data(), end, value);
+        if (text.empty() || error != std::errc() || at != end) return std::nullopt;
+        return value;
+    }
 
   private:
-    std::map<std::string, Operation> ops_;
+    struct Entry {
+        Argument argument = Argument::Text;
+        Operation run;
+    };
+    std::map<std::string, Entry> ops_;
 };
 
 /// A binding written in a template: "name" or "name:argument".

@@ -145,6 +145,9 @@ OperationRef Properties::operation(const std::string& key) {
     if (!operations_ || !operations_->has(ref.name)) {
         throw TemplateError("unknown operation \"" + ref.name + "\" in " + key);
     }
+    if (const auto error = operations_->argumentError(ref.name, ref.argument); !error.empty()) {
+        throw TemplateError(error + " in " + key);
+    }
     return ref;
 }
 

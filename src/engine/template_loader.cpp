@@ -42,6 +42,65 @@ void checkUnused(const Properties& props, const std::string& file, int line,
         fail(file, line, "unknown attribute \"" + unused.front() + "\" on " + what);
 }
 
+TemplateElement* findElement(TemplateElement& root, std::string_view path) {
+    TemplateElement* current = &root;
+    while (!path.empty() && path != "." && current) {
+        const auto slash = path.find('/');
+        const auto segment = path.substr(0, slash);
+        TemplateElement* next = nullptr;
+        for (auto& child : current->children) {
+            const bool isNode = child.tag == "node" || child.tag == "instance";
+            auto name = child.attributes.find("name");
+            if (isNode && name != child.attributes.end() && name->second == segment) {
+                next = &child;
+                break;
+            }
+        }
+        current = next;
+        if (slash == std::string_view::npos) break;
+        path.remove_prefix(slash + 1);
+    }
+    return current;
+}
+
+/// The prefab's root element with the `<override path="...">` children of `instance` merged
+/// in: their attributes replace the named node's, and a component element inside an override
+/// replaces the attributes (and, when it has any, the child elements) of the node's component
+/// of that type.
+TemplateElement withOverrides(const TemplateElement& prefabRoot, const TemplateElement& instance,
+                              const std::string& file, const std::string& prefab) {
+    TemplateElement root = prefabRoot;
+    for (const auto& override : instance.children) {
+        if (override.tag != "override") continue;
+        auto pathIt = override.attributes.find("path");
+        if (pathIt == override.attributes.end())
+            fail(file, override.line, "<override> needs a path attribute");
+        TemplateElement* target = findElement(root, pathIt->second);
+        if (!target) {
+            fail(file, override.line,
+                 "<override> path \"" + pathIt->second + "\" names no node of prefab \"" + prefab +
+                     "\"");
+        }
+        for (const auto& [key, value] : override.attributes) {
+            if (key != "path") target->attributes[key] = value;
+        }
+        for (const auto& component : override.children) {
+            auto it =
+                std::find_if(target->children.begin(), target->children.end(),
+                             [&](const TemplateElement& e) { return e.tag == component.tag; });
+            if (component.tag == "node" || component.tag == "instance" ||
+                it == target->children.end()) {
+                fail(file, component.line,
+                     "<override> path \"" + pathIt->second + "\" has no <" + component.tag +
+                         "> to change");
+            }
+            for (const auto& [key, value] : component.attributes) it->attributes[key] = value;
+            if (!component.children.empty()) it->children = component.children;
+        }
+    }
+    return root;
+}
+
 }  // namespace
 
 TemplateLoader::TemplateLoader(Resources& resources, const ComponentRegistry& components)
@@ -122,7 +181,9 @@ std::unique_ptr<Node> TemplateLoader::buildNode(const Parsed& file, const Templa
             auto nested = load("Prefabs/" + prefab);
             if (nested->rootTag != "prefab")
                 fail(file.fileName, element.line, "\"" + prefab + "\" is not a prefab");
-            node = buildNode(*nested, nested->nodes.front(), operations, depth + 1);
+            node = buildNode(*nested,
+                             withOverrides(nested->nodes.front(), element, file.fileName, prefab),
+                             operations, depth + 1);
         } else {
             node = std::make_unique<Node>();
         }
@@ -165,6 +226,7 @@ std::unique_ptr<Node> TemplateLoader::buildNode(const Parsed& file, const Templa
             node->addChild(buildNode(file, child, operations, depth + 1));
             continue;
         }
+        if (child.tag == "override" && element.tag == "instance") continue;
         auto component = components_.create(child.tag);
         if (!component) fail(file.fileName, child.line, "unknown component <" + child.tag + ">");
         Properties cprops(child.attributes, operations);

@@ -17,7 +17,10 @@ namespace wordsky {
 /// ("Prefabs/<name>"). A scene file is `<scene>` with top-level `<node>`s; a prefab file is
 /// `<prefab>` with exactly one `<node>`. Inside a node: attributes for the node itself,
 /// child elements named after a component type for its components, `<node>` for children
-/// and `<instance prefab="...">` for a nested prefab.
+/// and `<instance prefab="...">` for a nested prefab. An instance may change nodes inside its
+/// prefab with `<override path="Label">` (path from the prefab's root, "." for the root
+/// itself): the override's attributes replace the node's, and a component element inside it
+/// (`<Image sprite="..."/>`) replaces attributes of that node's component of the same type.
 class TemplateLoader {
   public:
     TemplateLoader(Resources& resources, const ComponentRegistry& components);

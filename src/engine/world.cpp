@@ -188,7 +188,8 @@ void World::switchScene() {
     pendingScene_.reset();
     const auto* entry = scenes_.find(name);
     if (!entry) {
-        log().error("scene \"{}\" is not registered; staying on \"{}\"", name, sceneName_);
+        sceneLoadError_ = "scene \"" + name + "\" is not registered";
+        log().error("{}; staying on \"{}\"", sceneLoadError_, sceneName_);
         return;
     }
     std::unique_ptr<Controller> controller;
@@ -202,10 +203,17 @@ void World::switchScene() {
         // leaves the player on a working screen.
         nodes = templates_.buildScene(entry->templatePath,
                                       controller ? &controller->operations() : nullptr);
+        if (controller) {
+            std::vector<Node*> roots;
+            for (const auto& n : nodes) roots.push_back(n.get());
+            controller->bindNodes(NodeBinder(entry->templatePath, controller->typeName(), roots));
+        }
     } catch (const TemplateError& e) {
-        log().error("scene \"{}\" cannot be loaded: {}", name, e.what());
+        sceneLoadError_ = "scene \"" + name + "\" cannot be loaded: " + e.what();
+        log().error("{}", sceneLoadError_);
         return;
     }
+    sceneLoadError_.clear();
     uiEvents_->reset();
     destroyNow(*sceneRoot_);
     sceneRoot_ = std::make_unique<Node>(name);
@@ -264,6 +272,7 @@ void World::destroyNow(Node& node) {
         c->destroyed_ = true;
         timers_.cancelOwnedBy(c);
         if (c->awoken_) callSafely(*c, "onDestroy", [&] { c->onDestroy(); });
+        c->alive_.reset();
     }
     node.destroyed_ = true;
 }

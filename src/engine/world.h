@@ -17,6 +17,7 @@
 #include "engine/renderer.h"
 #include "engine/resources.h"
 #include "engine/scene_registry.h"
+#include "engine/services.h"
 #include "engine/template_loader.h"
 #include "engine/timer_queue.h"
 
@@ -55,6 +56,9 @@ class World {
     void loadScene(const std::string& name);
     const std::string& currentSceneName() const { return sceneName_; }
     bool sceneSwitchPending() const { return pendingScene_.has_value(); }
+    /// Why the last scene switch failed (an unregistered name, a broken template, a required
+    /// element missing); "" after a switch that worked.
+    const std::string& sceneLoadError() const { return sceneLoadError_; }
     Node& sceneRoot() { return *sceneRoot_; }
     Node& persistentRoot() { return *persistentRoot_; }
     /// The controller of the current scene, or null.
@@ -79,6 +83,8 @@ class World {
     Node* instantiate(const std::string& prefab, Node& parent);
 
     // Services.
+    /// The game's long-lived services by type (the session, the hub ...); see `Services`.
+    Services& services() { return services_; }
     Clock& clock() { return clock_; }
     TimerQueue& timers() { return timers_; }
     Random& random() { return random_; }
@@ -116,6 +122,7 @@ class World {
     template <typename Fn>
     void callSafely(Component& c, const char* hook, Fn&& fn);
 
+    Services services_;
     Clock clock_;
     TimerQueue timers_;
     Random random_;
@@ -135,10 +142,16 @@ class World {
     std::unique_ptr<Node> sceneRoot_;
     std::string sceneName_;
     std::optional<std::string> pendingScene_;
+    std::string sceneLoadError_;
     std::vector<Node*> destroyQueue_;
     std::size_t lastComponentCount_ = 0;  ///< sizes the next snapshot
     bool paused_ = false;
     bool quitSent_ = false;
 };
+
+template <typename T>
+T& Component::service() const {
+    return world().services().get<T>();
+}
 
 }  // namespace wordsky
