@@ -1,11 +1,16 @@
 #include "server/settings.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <stdexcept>
+#include <type_traits>
+
+#include "net/json_limits.h"
 
 namespace wordsky::server {
 
@@ -23,16 +28,60 @@ T typed(const Json& value, const std::string& key) {
     }
 }
 
+/// One numeric setting: its range and the field it lives in. Values pass through a double so
+/// that a file's -1 or 2^64 is compared with the range before it is narrowed into the field.
+struct Numeric {
+    SettingRange range;
+    std::function<double(const ServerSettings&)> get;
+    std::function<void(ServerSettings&, double)> set;
+};
+
+template <typename T>
+Numeric numeric(const char* key, T ServerSettings::*field, double min, double max,
+                const char* unit) {
+    return {{key, min, max, std::is_integral_v<T>, unit},
+            [field](const ServerSettings& s) { return static_cast<double>(s.*field); },
+            [field](ServerSettings& s, double v) { s.*field = static_cast<T>(v); }};
+}
+
+const std::vector<Numeric>& numerics() {
+    constexpr double kMiB = 1024 * 1024;
+    static const std::vector<Numeric> table = {
+        numeric("port", &ServerSettings::port, 0, 65535, ""),
+        numeric("bot_delay", &ServerSettings::botDelaySeconds, 0.1, 3600, "seconds"),
+        numeric("max_upload_bytes", &ServerSettings::maxUploadBytes, 1024, 64 * kMiB, "bytes"),
+        // The codec refuses larger frames whatever this says.
+        numeric("max_frame_bytes", &ServerSettings::maxFrameBytes, 1024,
+                static_cast<double>(net::kMaxFrameBytes), "bytes"),
+        numeric("initial_vision_energy", &ServerSettings::initialVisionEnergy, 0, 1000, ""),
+        numeric("ping_interval", &ServerSettings::pingIntervalSeconds, 0.01, 600, "seconds"),
+        numeric("ping_timeout", &ServerSettings::pingTimeoutSeconds, 0.01, 600, "seconds"),
+    };
+    return table;
+}
+
+std::string numberText(double value) {
+    std::ostringstream out;
+    out.precision(15);
+    out << value;
+    return out.str();
+}
+
+/// Throws unless `value` lies in `range`; NaN never does.
+void checkRange(const SettingRange& range, double value) {
+    bool whole = !range.whole || std::floor(value) == value;
+    if (whole && value >= range.min && value <= range.max) return;
+    std::string message = "settings: \"" + range.key + "\" is " + numberText(value) +
+                          "; it must be " + (range.whole ? "a whole number " : "") + "from " +
+                          numberText(range.min) + " to " + numberText(range.max);
+    if (*range.unit) message += std::string(" ") + range.unit;
+    throw std::runtime_error(message);
+}
+
 std::map<std::string, Setter> setters() {
     std::map<std::string, Setter> s;
     s["bind_address"] = [](const Json& v, ServerSettings& o) {
         o.bindAddress = typed<std::string>(v, "bind_address");
-    };
-    s["port"] = [](const Json& v, ServerSettings& o) {
-        auto port = typed<long long>(v, "port");
-        if (port < 0 || port > 65535)
-            throw std::runtime_error("settings: key \"port\" is out of range");
-        o.port = static_cast<std::uint16_t>(port);
     };
     s["database"] = [](const Json& v, ServerSettings& o) {
         o.databasePath = typed<std::string>(v, "database");
@@ -45,9 +94,6 @@ std::map<std::string, Setter> setters() {
     };
     s["min_client_version"] = [](const Json& v, ServerSettings& o) {
         o.minClientVersion = typed<std::string>(v, "min_client_version");
-    };
-    s["bot_delay"] = [](const Json& v, ServerSettings& o) {
-        o.botDelaySeconds = typed<double>(v, "bot_delay");
     };
     s["country_api_key"] = [](const Json& v, ServerSettings& o) {
         o.countryApiKey = typed<std::string>(v, "country_api_key");
@@ -64,24 +110,19 @@ std::map<std::string, Setter> setters() {
     s["force_target_language_english"] = [](const Json& v, ServerSettings& o) {
         o.forceTargetLanguageEnglish = typed<bool>(v, "force_target_language_english");
     };
-    s["max_upload_bytes"] = [](const Json& v, ServerSettings& o) {
-        o.maxUploadBytes = typed<std::size_t>(v, "max_upload_bytes");
-    };
-    s["max_frame_bytes"] = [](const Json& v, ServerSettings& o) {
-        o.maxFrameBytes = typed<std::size_t>(v, "max_frame_bytes");
-    };
     s["default_character"] = [](const Json& v, ServerSettings& o) {
         o.defaultCharacter = typed<std::string>(v, "default_character");
     };
-    s["initial_vision_energy"] = [](const Json& v, ServerSettings& o) {
-        o.initialVisionEnergy = typed<int>(v, "initial_vision_energy");
-    };
-    s["ping_interval"] = [](const Json& v, ServerSettings& o) {
-        o.pingIntervalSeconds = typed<double>(v, "ping_interval");
-    };
-    s["ping_timeout"] = [](const Json& v, ServerSettings& o) {
-        o.pingTimeoutSeconds = typed<double>(v, "ping_timeout");
-    };
+    for (const Numeric& n : numerics()) {
+        s[n.range.key] = [&n](const Json& v, ServerSettings& o) {
+            if (!v.is_number())
+                throw std::runtime_error("settings: key \"" + n.range.key +
+                                         "\" has the wrong type");
+            double value = v.get<double>();
+            checkRange(n.range, value);
+            n.set(o, value);
+        };
+    }
     return s;
 }
 
@@ -115,6 +156,16 @@ void applyDefaultPaths(ServerSettings& settings) {
     if (settings.databasePath.empty()) settings.databasePath = defaultDatabasePath();
     if (settings.contentDir.empty()) settings.contentDir = WORDSKY_GENERATED_DIR;
     if (settings.resourcesDir.empty()) settings.resourcesDir = WORDSKY_RESOURCES_DIR;
+}
+
+std::vector<SettingRange> numericSettingRanges() {
+    std::vector<SettingRange> out;
+    for (const Numeric& n : numerics()) out.push_back(n.range);
+    return out;
+}
+
+void checkSettings(const ServerSettings& settings) {
+    for (const Numeric& n : numerics()) checkRange(n.range, n.get(settings));
 }
 
 }  // namespace wordsky::server

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace wordsky::server {
 
@@ -45,5 +46,22 @@ void loadSettingsFile(const std::filesystem::path& file, ServerSettings& setting
 
 /// Fills the empty paths with their defaults (database, content, resources).
 void applyDefaultPaths(ServerSettings& settings);
+
+/// The values a numeric setting may take, named by its settings-file key.
+struct SettingRange {
+    std::string key;
+    double min;
+    double max;
+    bool whole;        ///< whole numbers only
+    const char* unit;  ///< "seconds", "bytes" or "" (for the message)
+};
+
+/// Every numeric setting with its range (the table in README.md).
+std::vector<SettingRange> numericSettingRanges();
+
+/// Throws std::runtime_error naming the first numeric setting outside its range and the range,
+/// so that a value that makes no sense (a negative size, a zero period) never starts a server.
+/// The server checks its settings with this at construction, whatever set them.
+void checkSettings(const ServerSettings& settings);
 
 }  // namespace wordsky::server

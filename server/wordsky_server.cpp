@@ -10,6 +10,7 @@ WordskyServer::WordskyServer(ServerSettings settings, WordCatalog words)
     : io_(std::make_unique<boost::asio::io_context>()),
       settings_(std::move(settings)),
       drainTimer_(std::make_unique<boost::asio::steady_timer>(*io_)) {
+    checkSettings(settings_);
     applyDefaultPaths(settings_);
     game_ = std::make_unique<GameServer>(settings_, std::move(words), *io_);
     routes_ =

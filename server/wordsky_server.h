@@ -17,8 +17,9 @@ namespace wordsky::server {
 /// port, on one event thread. The program and the integration tests both use it.
 class WordskyServer {
   public:
-    /// Opens the database and prepares the endpoints. Throws std::runtime_error when the
-    /// database or the country table cannot be read.
+    /// Opens the database and prepares the endpoints. Throws std::runtime_error when a numeric
+    /// setting is out of its range (checkSettings) or the database or the country table cannot
+    /// be read.
     WordskyServer(ServerSettings settings, WordCatalog words);
     ~WordskyServer();
 
