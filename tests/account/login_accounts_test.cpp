@@ -143,8 +143,13 @@ TEST_F(Login, TheTargetLanguageSentIsZeroAfterEveryStart) {
 
 struct NewPlayer : LoginFixture {
     void SetUp() override {
+        socialProfile = nlohmann::json{{"id", "s-77"},
+                                       {"first_name", "Grace"},
+                                       {"last_name", "Hopper"},
+                                       {"email", "g@example.org"}};
         country.answer(200, kTurkey);
         boot();
+        openedAt = h->world().clock().unscaledTime();
         waitEmitted("login");
         reply({{"response", "trueButNew"}, {"userID", "u-9"}, {"username", "Guest123"}});
         h->advance(0.5);
@@ -156,7 +161,27 @@ struct NewPlayer : LoginFixture {
         return h->world().findByName(step)->getComponent<Animator>()->currentState();
     }
     Color colourOf(Node* n) { return n->getComponent<Graphic>()->color(); }
+    /// When the login screen opened, in unscaled seconds.
+    double openedAt = 0;
 };
+
+TEST_F(NewPlayer, ASocialAccountCanStillSignInWhileTheNicknameStepIsOpen) {
+    h->advance(openedAt + 2.0 - h->world().clock().unscaledTime());
+    ASSERT_EQ(stepState("FirstLoginStep1"), "OpenPopup");
+    ASSERT_TRUE(h->showsText("NICKNAME"));
+    // Through the pointer dispatch: the step's dim takes any tap on a button it covers.
+    ASSERT_EQ(h->actions().tapText("Sign in with a social account"), "");
+    const auto sent = waitEmitted("fbLogin");
+    EXPECT_EQ(sent["fb_id"], "s-77");
+    EXPECT_EQ(server().countEmitted("newUserPopup"), 0);
+    reply({{"response", "true"},
+           {"userID", "u-77"},
+           {"username", "Gracehopper"},
+           {"character", "Fox"}});
+    EXPECT_EQ(prefGet(prefs(), pref::userName), "Gracehopper");
+    h->advance(2.0);
+    EXPECT_EQ(h->world().currentSceneName(), "MainMenu");
+}
 
 TEST_F(NewPlayer, StepOneOpensWithTheOfferedNameAndAGenderChosen) {
     EXPECT_EQ(stepState("FirstLoginStep1"), "OpenPopup");

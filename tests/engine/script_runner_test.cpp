@@ -31,12 +31,19 @@ struct ScriptTest : ::testing::Test {
   <node name="Hello"><RichText text="Hello &lt;color=#FFCE00&gt;player&lt;/color&gt;"/></node>
 </node></scene>)");
         dir.write("Scenes/Next.xml", "<scene><node name=\"Canvas\"><Canvas/></node></scene>");
+        // A faded-out copy of the button lies above the visible one, as a closed step does.
+        dir.write("Scenes/Faded.xml", R"(<scene><node name="Canvas"><Canvas/>
+  <node name="Ok" size="300,150"><Image/><Button onClick="done"/><node name="L"><Text text="OK"/></node></node>
+</node><node name="Over"><Canvas sortOrder="5"/>
+  <node name="Ok" size="300,150" alpha="0"><Image/><Button onClick="done"/><node name="L"><Text text="OK"/></node></node>
+</node></scene>)");
         HarnessOptions o;
         o.realResources = false;
         o.extraRoots = {dir.path()};
         o.setup = [](World& w) {
             w.scenes().add("Login", "Scenes/Login", [] { return std::make_unique<Login>(); });
             w.scenes().add("Next", "Scenes/Next", nullptr);
+            w.scenes().add("Faded", "Scenes/Faded", [] { return std::make_unique<Login>(); });
             w.loadScene("Login");
         };
         h = std::make_unique<SceneHarness>(o);
@@ -84,6 +91,15 @@ TEST_F(ScriptTest, AFailingStepStopsTheRunWithItsLineAndReason) {
         EXPECT_FALSE(r.ok) << c.script;
         EXPECT_EQ(r.line, c.line) << c.script;
         EXPECT_EQ(r.message, c.message) << c.script;
+    }
+}
+
+TEST_F(ScriptTest, ButtonsFoundByTextOrOperationAreTheOnesThePlayerSees) {
+    for (const char* step : {"tap-text OK", "press done"}) {
+        SCOPED_TRACE(step);
+        h->loadScene("Faded");
+        const auto r = h->runScript(std::string(step) + "\nwait-scene Next 2\n");
+        EXPECT_TRUE(r.ok) << "line " << r.line << ": " << r.message;
     }
 }
 

@@ -44,6 +44,12 @@ bool buttonShows(const Node& button, const std::string& text) {
     return false;
 }
 
+// A button the player can see: a faded-out one (a closed step, a popup gone) is no choice
+// even when it lies above the one meant.
+bool seenButton(const Button* button, const Node& node) {
+    return button && button->isActiveAndEnabled() && ui::effectiveAlpha(node) > 0.0f;
+}
+
 constexpr double kFrame = 1.0 / 60.0;
 
 }  // namespace
@@ -96,7 +102,7 @@ std::string PlayerActions::tapText(const std::string& text) {
     const auto list = ui::drawList(host_.world());
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         auto* button = (*it)->getComponent<Button>();
-        if (!button || !button->isActiveAndEnabled() || !buttonShows(**it, text)) continue;
+        if (!seenButton(button, **it) || !buttonShows(**it, text)) continue;
         return tapNode(**it, "the button showing \"" + text + "\"");
     }
     return "no active button shows \"" + text + "\"";
@@ -108,7 +114,7 @@ std::string PlayerActions::press(const std::string& operation) {
     const auto list = ui::drawList(host_.world());
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         auto* button = (*it)->getComponent<Button>();
-        if (!button || !button->isActiveAndEnabled()) continue;
+        if (!seenButton(button, **it)) continue;
         if (button->operation().name != wanted.name) continue;
         if (withArgument && button->operation().argument != wanted.argument) continue;
         return tapNode(**it, "the button bound to \"" + operation + "\"");
