@@ -5,12 +5,25 @@
 namespace wordsky::server {
 
 std::optional<std::int64_t> parseDecimal(const std::string& text) {
-    if (text.empty() || text.size() > 19) return std::nullopt;
+    if (text.empty()) return std::nullopt;
     std::int64_t value = 0;
     const char* end = text.data() + text.size();
+    // from_chars refuses a plus sign, white space and a value that does not fit.
     auto [ptr, ec] = std::from_chars(text.data(), end, value);
     if (ec != std::errc() || ptr != end) return std::nullopt;
     return value;
+}
+
+std::optional<std::int64_t> integerOf(const nlohmann::json& value) {
+    if (value.is_string()) return parseDecimal(value.get_ref<const std::string&>());
+    if (value.is_number_unsigned()) {
+        auto wide = value.get<std::uint64_t>();
+        if (wide > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return std::nullopt;
+        return static_cast<std::int64_t>(wide);
+    }
+    if (value.is_number_integer()) return value.get<std::int64_t>();
+    return std::nullopt;
 }
 
 std::string requireText(const nlohmann::json& data, const std::string& key, std::size_t maxBytes) {
@@ -22,16 +35,11 @@ std::string requireText(const nlohmann::json& data, const std::string& key, std:
     return text;
 }
 
-std::int64_t requireInt(const nlohmann::json& data, const std::string& key, std::int64_t min,
-                        std::int64_t max) {
+std::int64_t requireWideInt(const nlohmann::json& data, const std::string& key, std::int64_t min,
+                            std::int64_t max) {
     auto it = data.find(key);
     if (it == data.end()) throw FieldError{"missing field " + key};
-    std::optional<std::int64_t> value;
-    if (it->is_string()) {
-        value = parseDecimal(it->get_ref<const std::string&>());
-    } else if (it->is_number_integer()) {
-        value = it->get<std::int64_t>();
-    }
+    std::optional<std::int64_t> value = integerOf(*it);
     if (!value) throw FieldError{"field " + key + " is not an integer"};
     if (*value < min || *value > max) throw FieldError{"field " + key + " is out of range"};
     return *value;

@@ -80,8 +80,8 @@ void onLogin(EventContext& ctx) {
     std::string version = requireText(d, "applicationVersion", 32);
     std::string accountId = requireText(d, "id", kMaxIdBytes);
     std::string displayName = requireText(d, "username", kMaxNameBytes);
-    int native = static_cast<int>(requireInt(d, "nativeLanguage", 0, kLanguageCount - 1));
-    int target = static_cast<int>(requireInt(d, "targetLanguage", 0, kLanguageCount - 1));
+    int native = requireInt(d, "nativeLanguage", 0, kLanguageCount - 1);
+    int target = requireInt(d, "targetLanguage", 0, kLanguageCount - 1);
     std::string country = optionalText(d, "country_code", 16);
     std::string region = optionalText(d, "state", 128);
     optionalText(d, "google_or_apple", 32);
@@ -126,7 +126,7 @@ void onSocialLogin(EventContext& ctx) {
 
 void onNewUser(EventContext& ctx) {
     std::string nickname = requireText(ctx.data, "username", 256);
-    int gender = static_cast<int>(requireInt(ctx.data, "gender", 1, 2));
+    int gender = requireInt(ctx.data, "gender", 1, 2);
     std::int64_t playerId = *ctx.session.playerId();
     auto player = ctx.server.players().find(playerId);
     if (!player) throw FieldError{"player vanished"};
@@ -146,13 +146,13 @@ void onNewUser(EventContext& ctx) {
 }
 
 void onChangeTargetLanguage(EventContext& ctx) {
-    int language = static_cast<int>(requireInt(ctx.data, "targetLanguage", 0, kLanguageCount - 1));
+    int language = requireInt(ctx.data, "targetLanguage", 0, kLanguageCount - 1);
     if (language == kUnlearnableLanguage) throw FieldError{"language 6 cannot be learned"};
     ctx.server.players().setTargetLanguage(*ctx.session.playerId(), language);
 }
 
 void onChangeNativeLanguage(EventContext& ctx) {
-    int language = static_cast<int>(requireInt(ctx.data, "nativeLanguage", 0, kLanguageCount - 1));
+    int language = requireInt(ctx.data, "nativeLanguage", 0, kLanguageCount - 1);
     ctx.server.players().setNativeLanguage(*ctx.session.playerId(), language);
 }
 

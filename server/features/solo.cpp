@@ -42,7 +42,7 @@ void onPlayedEpisodes(EventContext& ctx) {
 
 void countSingleAnswer(EventContext& ctx, bool correct) {
     const int wordCount = static_cast<int>(ctx.server.words().words().size());
-    int wordId = static_cast<int>(requireInt(ctx.data, "kelime_id", 0, wordCount - 1));
+    int wordId = requireInt(ctx.data, "kelime_id", 0, wordCount - 1);
     if (!ctx.server.words().word(wordId)) throw FieldError{"no such word"};
     std::int64_t id = *ctx.session.playerId();
     auto player = ctx.server.players().find(id);
@@ -53,8 +53,8 @@ void countSingleAnswer(EventContext& ctx, bool correct) {
 
 void onEpisodeComplete(EventContext& ctx) {
     const int episodeCount = static_cast<int>(ctx.server.words().episodes().size());
-    int episodeId = static_cast<int>(requireInt(ctx.data, "episodeID", 0, episodeCount - 1));
-    int star = static_cast<int>(requireInt(ctx.data, "star", 1, 3));
+    int episodeId = requireInt(ctx.data, "episodeID", 0, episodeCount - 1);
+    int star = requireInt(ctx.data, "star", 1, 3);
     std::int64_t id = *ctx.session.playerId();
     ProgressStore& progress = ctx.server.progress();
     if (!episodePlayable(ctx.server.words(), progress.episodes(id), currentUnlocks(ctx.server, id),

@@ -31,13 +31,13 @@ void onTutorialStatus(EventContext& ctx) {
 }
 
 void onTutorialCompleted(EventContext& ctx) {
-    int tutorial = static_cast<int>(requireInt(ctx.data, "id", 1, 1000));
+    int tutorial = requireInt(ctx.data, "id", 1, 1000);
     if (!knownTutorial(tutorial)) throw FieldError{"unknown tutorial"};
     ctx.server.progress().completeTutorial(*ctx.session.playerId(), tutorial);
 }
 
 void onRate(EventContext& ctx) {
-    int star = static_cast<int>(requireInt(ctx.data, "star", -2, 5));
+    int star = requireInt(ctx.data, "star", -2, 5);
     if (star == 0) throw FieldError{"field star is out of range"};
     std::int64_t id = *ctx.session.playerId();
     ctx.server.players().setRating(id, star, ctx.server.progress().totalCompletions(id));

@@ -99,6 +99,9 @@ const BadInput kCases[] = {
     {"oversized frame", event("playerEvent", {{"event", std::string(8000, 'x')}}), true},
     {"unknown tutorial", event("tutorialCompleted", {{"id", "7"}}), true},
     {"rating out of range", event("rate_app", {{"star", "0"}}), true},
+    // 2^64 - 2 would wrap to -2, "never ask again".
+    {"rating as a huge unsigned number", event("rate_app", {{"star", 18446744073709551614ull}}),
+     true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, BadInputTest, ::testing::ValuesIn(kCases),

@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "server/event_fields.h"
 #include "server/features/client_version.h"
 #include "server/features/episode_unlocks.h"
 #include "server/features/nickname.h"
@@ -80,6 +81,69 @@ TEST(Nickname, InvalidUtf8IsRefused) {
     EXPECT_EQ(nicknameKey("Sky_Pilot"), "sky_pilot");
     EXPECT_EQ(nicknameKey("\xd0\x9f\xd0\xb8\xd0\xbb\xd0\xbe\xd1\x82"),
               "\xd0\xbf\xd0\xb8\xd0\xbb\xd0\xbe\xd1\x82");
+}
+
+TEST(IntegerFields, ParsedWideAndRangeCheckedBeforeNarrowing) {
+    using nlohmann::json;
+    struct Case {
+        const char* label;
+        json value;
+        std::optional<std::int64_t> read;  ///< nullopt: refused
+    } cases[] = {
+        {"decimal text", "42", 42},
+        {"negative text", "-2", -2},
+        {"JSON integer", 3, 3},
+        {"negative JSON integer", -2, -2},
+        {"leading zeros", "007", 7},
+        {"largest 64-bit value as text", "9223372036854775807", INT64_MAX},
+        {"smallest 64-bit value as text", "-9223372036854775808", INT64_MIN},
+        {"largest 64-bit value as a number", INT64_MAX, INT64_MAX},
+        // Stored unsigned by the JSON reader; a plain conversion wraps it to -2.
+        {"2^64 - 2 as a number", 18446744073709551614ull, std::nullopt},
+        {"2^63 as a number", 9223372036854775808ull, std::nullopt},
+        {"2^64 - 2 as text", "18446744073709551614", std::nullopt},
+        {"2^63 as text", "9223372036854775808", std::nullopt},
+        {"far too many digits", std::string(400, '9'), std::nullopt},
+        {"fraction", 3.5, std::nullopt},
+        {"whole number written as a fraction", 3.0, std::nullopt},
+        {"fraction as text", "3.0", std::nullopt},
+        {"exponent as text", "1e2", std::nullopt},
+        {"plus sign", "+5", std::nullopt},
+        {"white space", " 5", std::nullopt},
+        {"trailing text", "5x", std::nullopt},
+        {"hexadecimal", "0x10", std::nullopt},
+        {"lone minus", "-", std::nullopt},
+        {"empty text", "", std::nullopt},
+        {"Arabic-Indic digit", "\xd9\xa3", std::nullopt},
+        {"flag", true, std::nullopt},
+        {"null", nullptr, std::nullopt},
+        {"object", json::object(), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        json data = {{"n", c.value}};
+        if (c.read) {
+            EXPECT_EQ(requireInt(data, "n", INT64_MIN, INT64_MAX), *c.read) << c.label;
+        } else {
+            EXPECT_THROW(requireInt(data, "n", INT64_MIN, INT64_MAX), FieldError) << c.label;
+        }
+    }
+    // The range is checked on the wide value, before it is narrowed to the field's type.
+    struct Bound {
+        json value;
+        bool inRange;
+    } bounds[] = {{"-2", true},           {5, true},
+                  {"-3", false},          {6, false},
+                  {4294967294ull, false}, {"4294967294", false},
+                  {-4294967294ll, false}};
+    for (const Bound& b : bounds) {
+        json data = {{"star", b.value}};
+        if (b.inRange) {
+            EXPECT_NO_THROW(requireInt(data, "star", -2, 5)) << b.value;
+        } else {
+            EXPECT_THROW(requireInt(data, "star", -2, 5), FieldError) << b.value;
+        }
+    }
+    EXPECT_THROW(requireInt(json::object(), "star", -2, 5), FieldError);  // missing
 }
 
 TEST(Base64, StrictDecoding) {
