@@ -53,6 +53,8 @@ const std::vector<Numeric>& numerics() {
         // The codec refuses larger frames whatever this says.
         numeric("max_frame_bytes", &ServerSettings::maxFrameBytes, 1024,
                 static_cast<double>(net::kMaxFrameBytes), "bytes"),
+        numeric("max_send_queue_bytes", &ServerSettings::maxSendQueueBytes, 4096, 256 * kMiB,
+                "bytes"),
         numeric("initial_vision_energy", &ServerSettings::initialVisionEnergy, 0, 1000, ""),
         numeric("ping_interval", &ServerSettings::pingIntervalSeconds, 0.01, 600, "seconds"),
         numeric("ping_timeout", &ServerSettings::pingTimeoutSeconds, 0.01, 600, "seconds"),

@@ -27,6 +27,9 @@ struct ServerSettings {
 
     std::size_t maxUploadBytes = 4 * 1024 * 1024;  ///< largest accepted photo upload body, in bytes
     std::size_t maxFrameBytes = 64 * 1024;         ///< largest accepted WebSocket frame, in bytes
+    /// Bytes of answers a session may have waiting for a client that does not read them; past
+    /// this the connection is dropped. A single answer always goes, whatever its size.
+    std::size_t maxSendQueueBytes = 1024 * 1024;
 
     std::string defaultCharacter = "Explorer";  ///< character a new player starts with
     int initialVisionEnergy = 3;                ///< vision energy of a new player

@@ -1,6 +1,7 @@
 #include "server/transport/connections.h"
 
 #include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
 #include <random>
 
 #include "net/socket_io_event.h"
@@ -19,8 +20,6 @@ using net::SocketPacketType;
 namespace {
 
 constexpr auto kHttpIdleTimeout = std::chrono::seconds(30);
-/// Frames waiting for a slow reader before the connection is given up.
-constexpr std::size_t kMaxOutbox = 4096;
 
 std::string newSid() {
     static const char kAlphabet[] =
@@ -210,6 +209,8 @@ void WsConnection::start(HttpRequest request) {
 }
 
 void WsConnection::onAccept(beast::error_code ec) {
+    // Stopped during the handshake: nothing was opened, so there is nothing to close politely.
+    if (!ec && closing_) return beast::get_lowest_layer(ws_).close();
     if (ec) {
         logLine(spdlog::level::warn, "session_refused",
                 {{"remote", remoteAddress_}, {"reason", ec.message()}});
@@ -329,13 +330,30 @@ void WsConnection::sendPacket(const net::Packet& packet) {
 
 void WsConnection::sendText(std::string text) {
     if (!open_ || closing_) return;
-    if (outbox_.size() >= kMaxOutbox) {
-        logLine(spdlog::level::warn, "session_dropped",
-                {{"session", std::to_string(sessionId_)}, {"reason", "client does not read"}});
-        return shutdown();
+    if (!outbox_.empty() && queuedBytes_ + text.size() > server_.settings().maxSendQueueBytes) {
+        return abandon("client does not read");
     }
+    queue(std::move(text));
+}
+
+void WsConnection::queue(std::string text) {
+    queuedBytes_ += text.size();
     outbox_.push_back(std::move(text));
     if (!writing_) writeNext();
+}
+
+void WsConnection::abandon(const char* reason) {
+    // A close handshake would wait behind the answers the client does not read, so the socket
+    // goes at once; its pending reads and writes end with an error and release the connection.
+    logLine(spdlog::level::warn, "session_dropped",
+            {{"session", std::to_string(sessionId_)}, {"reason", reason}});
+    open_ = false;
+    closing_ = true;
+    pingTimer_.cancel();
+    beast::get_lowest_layer(ws_).close();
+    // The game may be inside a handler of this very session (its answer overflowed the queue),
+    // so it forgets the session once that handler is done.
+    boost::asio::post(ws_.get_executor(), [self = shared_from_this()] { self->closeSession(); });
 }
 
 void WsConnection::writeNext() {
@@ -352,9 +370,11 @@ void WsConnection::writeNext() {
     ws_.text(true);
     ws_.async_write(boost::asio::buffer(outbox_.front()),
                     [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                        self->queuedBytes_ -= self->outbox_.front().size();
                         self->outbox_.pop_front();
                         if (ec) {
                             self->outbox_.clear();
+                            self->queuedBytes_ = 0;
                             self->writing_ = false;
                             return self->closeSession();
                         }
@@ -386,10 +406,9 @@ void WsConnection::onPingTimer(beast::error_code ec, unsigned generation) {
 
 void WsConnection::shutdown() {
     if (closing_) return;
-    if (open_) sendText(net::encode(net::makeClosePacket()));
     closing_ = true;
-    pingTimer_.cancel();
-    if (!writing_) writeNext();
+    // The close packet goes after what is queued, even past the queue's limit: it is one byte.
+    if (open_) queue(net::encode(net::makeClosePacket()));
     closeSession();
 }
 

@@ -69,6 +69,10 @@ class WsConnection : public std::enable_shared_from_this<WsConnection> {
     void handleMessage(const net::Packet& packet);
     void sendPacket(const net::Packet& packet);
     void sendText(std::string text);
+    /// Appends to the outbox without the limit check (the close packet).
+    void queue(std::string text);
+    /// Drops a connection whose client does not read: one log line, the socket closed at once.
+    void abandon(const char* reason);
     void writeNext();
     void schedulePing();
     void onPingTimer(boost::beast::error_code ec, unsigned generation);
@@ -83,6 +87,7 @@ class WsConnection : public std::enable_shared_from_this<WsConnection> {
     std::string sid_;
     std::uint64_t sessionId_ = 0;
     std::deque<std::string> outbox_;
+    std::size_t queuedBytes_ = 0;  ///< bytes in outbox_
     bool writing_ = false;
     bool awaitingPong_ = false;
     unsigned pingGeneration_ = 0;

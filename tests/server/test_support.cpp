@@ -227,6 +227,15 @@ bool TestClient::waitClosed(std::chrono::milliseconds timeout) {
     return changed_.wait_for(lock, timeout, [&] { return closed_; });
 }
 
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 json loginPayload(const std::string& deviceId, const std::string& version,
                   const std::string& target, const std::string& accountId) {
     return {{"deviceID", deviceId},

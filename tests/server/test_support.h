@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -135,6 +136,10 @@ HttpResult httpRequest(std::uint16_t port, const std::string& method, const std:
 /// Sends `rawRequest` as it stands (headers only, for example) and returns the status of the
 /// answer, 0 when none came.
 int rawHttpStatus(std::uint16_t port, const std::string& rawRequest);
+
+/// Polls `condition` until it holds or `timeout` passes; true when it held.
+bool waitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 /// The login payload of the game for a guest.
 nlohmann::json loginPayload(const std::string& deviceId, const std::string& version,
