@@ -190,6 +190,7 @@ WsConnection::WsConnection(SocketServer& server, beast::tcp_stream stream, int r
     : server_(server),
       ws_(std::move(stream)),
       pingTimer_(ws_.get_executor()),
+      closeTimer_(ws_.get_executor()),
       revision_(revision),
       remoteAddress_(std::move(remoteAddress)) {}
 
@@ -233,6 +234,7 @@ void WsConnection::onAccept(beast::error_code ec) {
     // A revision 3 server joins the default namespace at once; revision 4 waits for a connect
     // packet but delivers events on the default namespace without one here.
     if (revision_ == 3) sendPacket(net::makeConnectPacket());
+    if (revision_ == 3) expectPing();
     if (revision_ == 4) schedulePing();
     read();
 }
@@ -269,6 +271,7 @@ void WsConnection::handleFrame(const std::string& text) {
     if (!packet) return;  // the codec has written the line
     switch (packet->enginePacketType) {
         case EnginePacketType::Ping:
+            if (revision_ == 3) expectPing();
             return sendPacket(net::makePongPacket());
         case EnginePacketType::Pong:
             if (awaitingPong_) {
@@ -404,12 +407,33 @@ void WsConnection::onPingTimer(beast::error_code ec, unsigned generation) {
     schedulePing();
 }
 
+void WsConnection::expectPing() {
+    if (closing_) return;
+    unsigned generation = ++pingGeneration_;
+    const ServerSettings& s = server_.settings();
+    pingTimer_.expires_after(millis(s.pingIntervalSeconds + s.pingTimeoutSeconds));
+    pingTimer_.async_wait([self = shared_from_this(), generation](beast::error_code ec) {
+        if (ec || generation != self->pingGeneration_ || self->closing_) return;
+        logLine(spdlog::level::info, "session_dropped",
+                {{"session", std::to_string(self->sessionId_)}, {"reason", "no ping in time"}});
+        self->shutdown();
+    });
+}
+
 void WsConnection::shutdown() {
     if (closing_) return;
     closing_ = true;
     // The close packet goes after what is queued, even past the queue's limit: it is one byte.
     if (open_) queue(net::encode(net::makeClosePacket()));
     closeSession();
+    // A client that is gone never completes the close handshake; it gets as long to do so as it
+    // gets to answer a ping. The timer does not keep the connection alive.
+    closeTimer_.expires_after(millis(server_.settings().pingTimeoutSeconds));
+    closeTimer_.async_wait([weak = weak_from_this()](beast::error_code ec) {
+        auto self = weak.lock();
+        if (ec || !self) return;
+        beast::get_lowest_layer(self->ws_).close();
+    });
 }
 
 void WsConnection::closeSession() {

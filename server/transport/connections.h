@@ -50,7 +50,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
 
 /// One Socket.IO session over a WebSocket (Engine.IO revision 3 or 4). It sends the open
 /// packet, answers client pings, pings a revision 4 client itself and drops it when it stops
-/// answering, and hands each event to the game.
+/// answering, drops a revision 3 client that stops pinging, and hands each event to the game.
 class WsConnection : public std::enable_shared_from_this<WsConnection> {
   public:
     WsConnection(SocketServer& server, boost::beast::tcp_stream stream, int revision,
@@ -75,6 +75,8 @@ class WsConnection : public std::enable_shared_from_this<WsConnection> {
     void abandon(const char* reason);
     void writeNext();
     void schedulePing();
+    /// Revision 3: the client pings; drops it when no ping comes for ping interval + timeout.
+    void expectPing();
     void onPingTimer(boost::beast::error_code ec, unsigned generation);
     void closeSession();
 
@@ -82,6 +84,7 @@ class WsConnection : public std::enable_shared_from_this<WsConnection> {
     boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
     boost::beast::flat_buffer buffer_;
     boost::asio::steady_timer pingTimer_;
+    boost::asio::steady_timer closeTimer_;  ///< ends a close handshake the client never answers
     int revision_;
     std::string remoteAddress_;
     std::string sid_;

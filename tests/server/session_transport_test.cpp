@@ -1,6 +1,10 @@
 // The wire: Engine.IO open packet, heartbeats in both revisions, the namespace connect.
 #include <gtest/gtest.h>
 
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+
 #include "net/packet.h"
 #include "test_support.h"
 
@@ -77,6 +81,71 @@ TEST_F(TransportTest, RevisionFourClientThatStopsAnsweringIsDropped) {
     TestClient silent(server.sessionUrl(4), /*answerPings=*/false);
     ASSERT_TRUE(silent.waitForFrame("2"));
     EXPECT_TRUE(silent.waitClosed());
+}
+
+/// Heartbeat periods long enough that a loaded machine does not miss one by accident.
+class HeartbeatTest : public ::testing::Test {
+  protected:
+    ServerFixture server{std::filesystem::temp_directory_path() /
+                         ("wsk-heartbeat-" + std::to_string(::getpid()))};
+    void SetUp() override {
+        server.settings().pingIntervalSeconds = 0.25;
+        server.settings().pingTimeoutSeconds = 1.0;
+        server.start();
+    }
+};
+
+TEST_F(HeartbeatTest, RevisionThreeClientThatPingsStays) {
+    TestClient client(server.sessionUrl(3));
+    ASSERT_TRUE(client.waitForFrame("40"));
+    // Three times the time a silent client is given.
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3750);
+    while (std::chrono::steady_clock::now() < until) {
+        client.sendRaw("2");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(client.sync(), "false");
+    EXPECT_TRUE(client.connected());
+}
+
+TEST_F(HeartbeatTest, RevisionThreeClientThatStopsPingingIsDropped) {
+    LogCapture log;
+    TestClient client(server.sessionUrl(3));
+    ASSERT_TRUE(client.waitForFrame("40"));
+    client.sendRaw("2");
+    ASSERT_TRUE(client.waitForFrame("3"));
+    EXPECT_TRUE(client.waitClosed(std::chrono::seconds(10)));
+    EXPECT_EQ(log.linesWith("no ping in time").size(), 1u);
+}
+
+TEST_F(HeartbeatTest, AStalledClientLosesItsConnectionNotOnlyItsSession) {
+    // A raw client that never answers anything, not even the WebSocket close: the server's
+    // close handshake must not hold the connection (Beast would wait 30 s).
+    namespace beast = boost::beast;
+    boost::asio::io_context io;
+    beast::websocket::stream<beast::tcp_stream> ws(io);
+    beast::get_lowest_layer(ws).connect(
+        boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), server.port()));
+    ws.handshake("127.0.0.1", "/socket.io/?EIO=3&transport=websocket");
+    auto& socket = beast::get_lowest_layer(ws).socket();
+    auto begin = std::chrono::steady_clock::now();
+    std::array<char, 4096> bytes{};
+    boost::system::error_code end;
+    std::function<void()> readOn = [&] {
+        socket.async_read_some(boost::asio::buffer(bytes),
+                               [&](boost::system::error_code ec, std::size_t) {
+                                   if (ec)
+                                       end = ec;
+                                   else
+                                       readOn();
+                               });
+    };
+    readOn();
+    io.run_for(std::chrono::seconds(40));  // until the server is gone
+    auto held = std::chrono::steady_clock::now() - begin;
+    EXPECT_EQ(end, boost::asio::error::eof);
+    // Silence (1.25 s) plus the close grace (ping_timeout, 1 s), with room for a loaded machine.
+    EXPECT_LT(held, std::chrono::seconds(15));
 }
 
 TEST_F(TransportTest, RequestsOutsideTheSessionAddressAreRefused) {
