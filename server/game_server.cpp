@@ -43,7 +43,7 @@ GameServer::~GameServer() = default;
 
 Session& GameServer::openSession(const std::string& remoteAddress, Session::EventSink sink) {
     std::uint64_t id = nextSessionId_++;
-    auto session = std::make_unique<Session>(id, remoteAddress, std::move(sink));
+    auto session = std::make_unique<Session>(id, remoteAddress, std::move(sink), journal_);
     Session& ref = *session;
     sessions_.emplace(id, std::move(session));
     logLine(spdlog::level::info, "session_open",
@@ -69,15 +69,33 @@ void GameServer::bindPlayer(Session& session, std::int64_t playerId) {
     if (auto previous = session.playerId(); previous && *previous != playerId) {
         auto bound = sessionByPlayer_.find(*previous);
         if (bound != sessionByPlayer_.end() && bound->second == session.id()) {
-            sessionByPlayer_.erase(bound);
+            setSessionOfPlayer(*previous, std::nullopt);
         }
     }
     auto other = sessionByPlayer_.find(playerId);
     if (other != sessionByPlayer_.end() && other->second != session.id()) {
         if (Session* old = this->session(other->second)) old->clearPlayer();
     }
-    sessionByPlayer_[playerId] = session.id();
+    setSessionOfPlayer(playerId, session.id());
     session.setPlayer(playerId);
+}
+
+void GameServer::setSessionOfPlayer(std::int64_t playerId, std::optional<std::uint64_t> sessionId) {
+    auto it = sessionByPlayer_.find(playerId);
+    std::optional<std::uint64_t> old;
+    if (it != sessionByPlayer_.end()) old = it->second;
+    journal_.onRollback([this, playerId, old] {
+        if (old) {
+            sessionByPlayer_[playerId] = *old;
+        } else {
+            sessionByPlayer_.erase(playerId);
+        }
+    });
+    if (sessionId) {
+        sessionByPlayer_[playerId] = *sessionId;
+    } else if (it != sessionByPlayer_.end()) {
+        sessionByPlayer_.erase(it);
+    }
 }
 
 Session* GameServer::sessionOfPlayer(std::int64_t playerId) {
@@ -100,17 +118,65 @@ void GameServer::dispatch(std::uint64_t sessionId, const std::string& name,
     if (entry->access == Access::LoggedIn && !session->playerId()) {
         return refuse(*session, name, "not logged in");
     }
-    EventContext context{*this, *session, name, data};
-    try {
-        Transaction tx(db_);
+    runGuarded({name, sessionId}, [&] {
+        EventContext context{*this, *session, name, data};
         entry->handler(context);
-        tx.commit();
-    } catch (const FieldError& e) {
-        refuse(*session, name, e.message);
-    } catch (const std::exception& e) {
-        logLine(spdlog::level::err, "event_failed",
-                {{"session", std::to_string(sessionId)}, {"event", name}, {"error", e.what()}});
+    });
+}
+
+bool GameServer::runGuarded(const Work& what, const std::function<void()>& work) {
+    if (journal_.open()) {
+        work();
+        return true;
     }
+    bool committed = false;
+    bool refused = false;
+    std::string reason;
+    {
+        HeldLog held;
+        journal_.begin();
+        try {
+            Transaction tx(db_);
+            work();
+            tx.commit();
+            committed = true;
+            held.release();
+        } catch (const FieldError& e) {
+            refused = true;
+            reason = e.message;
+        } catch (const std::exception& e) {
+            reason = e.what();
+        } catch (...) {
+            reason = "unknown error";
+        }
+    }
+    if (committed) {
+        try {
+            journal_.commit();
+        } catch (const std::exception& e) {
+            // Stored and committed; only a message could not be handed to its connection.
+            logLine(spdlog::level::err, "send_failed", {{"work", what.name}, {"error", e.what()}});
+        }
+        return true;
+    }
+    // The transaction has rolled back with `tx`; the rest of the unit goes with it.
+    journal_.rollback();
+    logFailure(what, refused, reason);
+    return false;
+}
+
+void GameServer::logFailure(const Work& what, bool refused, const std::string& reason) {
+    if (what.sessionId == 0) {
+        logLine(spdlog::level::err, "timer_failed", {{"timer", what.name}, {"error", reason}});
+        return;
+    }
+    Session* session = this->session(what.sessionId);
+    if (refused && session) return refuse(*session, what.name, reason);
+    logLine(spdlog::level::err, "event_failed",
+            {{"session", std::to_string(what.sessionId)},
+             {"player", session ? playerText(*session) : std::string("-")},
+             {"event", what.name},
+             {"error", reason}});
 }
 
 }  // namespace wordsky::server

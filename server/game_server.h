@@ -2,12 +2,14 @@
 
 #include <boost/asio/io_context.hpp>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "server/event_registry.h"
+#include "server/journal.h"
 #include "server/session.h"
 #include "server/settings.h"
 #include "server/store/database.h"
@@ -20,6 +22,10 @@ namespace wordsky::server {
 /// The game itself, independent of the wire: sessions, the event table and the stores. The
 /// transport hands it decoded events; it answers through each session's sink. Every call must
 /// come from the one thread that runs `io` (timers of features run there too).
+///
+/// Every event and every timer runs as one guarded unit of work (runGuarded): its writes commit
+/// before any of its replies or pushes leave, so an answered write survives a crash and a write
+/// that failed is never answered.
 class GameServer {
   public:
     /// Opens (and migrates) the database of `settings` and registers every feature's events.
@@ -32,12 +38,27 @@ class GameServer {
     /// The connection ended; its player (if any) is no longer known on it.
     void closeSession(std::uint64_t sessionId);
 
-    /// Runs the handler of one received event. Never throws: an unknown event, an event before
-    /// login, a payload that is not an object or a bad field is refused with one log line and
-    /// no effect (the handler's writes run in one transaction that a failure rolls back).
+    /// Runs the handler of one received event through runGuarded. Never throws: an unknown
+    /// event, an event before login, a payload that is not an object or a bad field is refused
+    /// with one log line and no effect.
     void dispatch(std::uint64_t sessionId, const std::string& name, const nlohmann::json& data);
 
+    /// What a unit of work is, for its log line.
+    struct Work {
+        std::string name;             ///< the event or the timer
+        std::uint64_t sessionId = 0;  ///< the connection of an event; 0 for a timer
+    };
+
+    /// Runs `work` as one unit: its writes in one transaction; the messages it sends through
+    /// sessions held until that transaction commits; the in-memory changes it makes through
+    /// sessions and bindPlayer undone if it rolls back; its log lines written after the commit.
+    /// A FieldError, any other exception or a failed commit rolls everything back and writes one
+    /// line (event_refused, event_failed or timer_failed). Returns true when the unit committed.
+    /// Never throws; called from inside a unit, `work` simply joins that unit.
+    bool runGuarded(const Work& what, const std::function<void()>& work);
+
     /// Ties `playerId` to `session`; another connection that had the same player loses it.
+    /// Undone with the unit of work that does it.
     void bindPlayer(Session& session, std::int64_t playerId);
 
     /// The connection on which `playerId` is logged in, or nullptr.
@@ -55,6 +76,10 @@ class GameServer {
     const EventRegistry& events() const { return registry_; }
 
   private:
+    /// Sets or (with nullopt) removes the connection of `playerId`, undoably.
+    void setSessionOfPlayer(std::int64_t playerId, std::optional<std::uint64_t> sessionId);
+    void logFailure(const Work& what, bool refused, const std::string& reason);
+
     ServerSettings settings_;
     WordCatalog words_;
     boost::asio::io_context& io_;
@@ -62,6 +87,7 @@ class GameServer {
     PlayerStore players_;
     ProgressStore progress_;
     EventRegistry registry_;
+    Journal journal_;
     std::map<std::uint64_t, std::unique_ptr<Session>> sessions_;
     std::map<std::int64_t, std::uint64_t> sessionByPlayer_;
     std::uint64_t nextSessionId_ = 1;

@@ -4,6 +4,8 @@ namespace wordsky::server {
 
 namespace {
 
+thread_local HeldLog* tHolding = nullptr;
+
 std::string quoted(const std::string& value) {
     bool plain = !value.empty();
     for (unsigned char c : value) {
@@ -44,7 +46,32 @@ void logLine(spdlog::level::level_enum level, const char* what,
         line += '=';
         line += quoted(value);
     }
+    if (tHolding) {
+        tHolding->lines_.emplace_back(level, std::move(line));
+        return;
+    }
     logger->log(level, line);
+}
+
+HeldLog::HeldLog() : outer_(tHolding) {
+    tHolding = this;
+}
+
+HeldLog::~HeldLog() {
+    if (holding_) tHolding = outer_;
+}
+
+void HeldLog::release() {
+    if (!holding_) return;
+    holding_ = false;
+    tHolding = outer_;
+    if (outer_) {
+        for (auto& held : lines_) outer_->lines_.push_back(std::move(held));
+    } else {
+        auto logger = serverLogger();
+        for (auto& [level, line] : lines_) logger->log(level, line);
+    }
+    lines_.clear();
 }
 
 }  // namespace wordsky::server

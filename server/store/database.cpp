@@ -35,10 +35,8 @@ bool Statement::step() {
     int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    sqlite3* db = sqlite3_db_handle(stmt_);
-    std::string message = sqlite3_errmsg(db);
-    sqlite3_reset(stmt_);
-    throw std::runtime_error("sqlite step: " + message);
+    throw std::runtime_error(std::string("sqlite step: ") +
+                             sqlite3_errmsg(sqlite3_db_handle(stmt_)));
 }
 
 void Statement::run() {
@@ -61,9 +59,16 @@ bool Statement::columnIsNull(int index) const {
     return sqlite3_column_type(stmt_, index) == SQLITE_NULL;
 }
 
-void Statement::reset() {
+Statement::Statement(Statement&& other) noexcept : stmt_(other.stmt_), inUse_(other.inUse_) {
+    other.stmt_ = nullptr;
+    other.inUse_ = nullptr;
+}
+
+Statement::~Statement() {
+    if (!stmt_) return;
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
+    *inUse_ = false;
 }
 
 Database::Database(const std::filesystem::path& path) {
@@ -81,29 +86,30 @@ Database::Database(const std::filesystem::path& path) {
         throw std::runtime_error("cannot open database " + path.string() + ": " + message);
     }
     sqlite3_busy_timeout(db_, 2000);
-    // WAL keeps every committed event across a crash of the process while sparing a sync per
-    // event; foreign keys keep per-player rows tied to a real player.
-    execFixed("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
+    // A reply leaves only after its commit, so the commit must outlast a loss of power too:
+    // synchronous=FULL syncs the WAL at every commit (NORMAL would keep it across a crash of the
+    // process only). Readers never wait for the writer in WAL. Foreign keys keep per-player rows
+    // tied to a real player.
+    execFixed("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
 }
 
 Database::~Database() {
-    wrappers_.clear();
     cache_.clear();
     if (db_) sqlite3_close(db_);
 }
 
-Statement& Database::prepare(const std::string& sql) {
-    auto it = wrappers_.find(sql);
-    if (it != wrappers_.end()) {
-        it->second.reset();
-        return it->second;
+Statement Database::prepare(const std::string& sql) {
+    auto it = cache_.find(sql);
+    if (it == cache_.end()) {
+        sqlite3_stmt* stmt = nullptr;
+        check(db_,
+              sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr),
+              "prepare");
+        it = cache_.emplace(sql, Cached{{stmt, sqlite3_finalize}}).first;
     }
-    sqlite3_stmt* stmt = nullptr;
-    check(db_, sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr),
-          "prepare");
-    cache_.emplace(sql,
-                   std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>(stmt, sqlite3_finalize));
-    return wrappers_.emplace(sql, Statement(stmt)).first->second;
+    if (it->second.inUse) throw std::logic_error("statement already in use: " + sql);
+    it->second.inUse = true;
+    return Statement(it->second.stmt.get(), &it->second.inUse);
 }
 
 void Database::execFixed(const std::string& sql) {
@@ -125,10 +131,8 @@ int Database::changes() const {
 }
 
 int Database::schemaVersion() {
-    Statement& s = prepare("PRAGMA user_version");
-    int version = s.step() ? static_cast<int>(s.columnInt(0)) : 0;
-    s.reset();
-    return version;
+    Statement s = prepare("PRAGMA user_version");
+    return s.step() ? static_cast<int>(s.columnInt(0)) : 0;
 }
 
 void Database::setSchemaVersion(int version) {

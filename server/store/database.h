@@ -11,11 +11,18 @@
 
 namespace wordsky::server {
 
-/// One prepared SQLite statement. Outside values only ever enter through bind(); the SQL text
-/// itself is always a literal of this program.
+/// One use of a cached prepared SQLite statement, for the scope that holds it: bind, step, read
+/// columns. When it goes, the statement is reset and its bindings cleared, so no read stays open
+/// past the code that made it (an open read would hold the connection on an old snapshot and
+/// keep the WAL from being checkpointed). Outside values only ever enter through bind(); the SQL
+/// text itself is always a literal of this program.
 class Statement {
   public:
-    explicit Statement(sqlite3_stmt* stmt) : stmt_(stmt) {}
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&&) = delete;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement();
 
     /// Binds a parameter by its 1-based position. Returns *this for chaining.
     Statement& bind(int index, std::int64_t value);
@@ -32,15 +39,20 @@ class Statement {
     std::string columnText(int index) const;
     bool columnIsNull(int index) const;
 
-    /// Rewinds the statement and clears its bindings so that it can run again.
-    void reset();
-
   private:
+    friend class Database;
+    Statement(sqlite3_stmt* stmt, bool* inUse) : stmt_(stmt), inUse_(inUse) {}
+
     sqlite3_stmt* stmt_;
+    bool* inUse_;  ///< the cache's flag, cleared when this use ends
 };
 
 /// An open SQLite database with a cache of prepared statements. Not thread safe: the server
 /// uses it from its one event thread only.
+///
+/// Durability: WAL with synchronous=FULL, so a commit has reached the disk (the WAL is synced)
+/// before the call returns. A reply sent after the commit therefore survives a crash of the
+/// process and a loss of power alike.
 class Database {
   public:
     /// Opens (creating if needed, with its parent folders) the file at `path`; ":memory:" opens
@@ -50,8 +62,10 @@ class Database {
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    /// The cached prepared statement for `sql`, reset and ready to bind. `sql` must be a literal.
-    Statement& prepare(const std::string& sql);
+    /// The cached prepared statement for `sql`, ready to bind, for as long as the returned
+    /// object lives. `sql` must be a literal. Throws std::logic_error when the same statement
+    /// is still in use further up (its rows would be lost).
+    Statement prepare(const std::string& sql);
 
     /// Runs fixed SQL text (schema changes, pragmas); never built from outside input.
     void execFixed(const std::string& sql);
@@ -68,9 +82,12 @@ class Database {
     sqlite3* handle() const { return db_; }
 
   private:
+    struct Cached {
+        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt;
+        bool inUse = false;
+    };
     sqlite3* db_ = nullptr;
-    std::map<std::string, std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>> cache_;
-    std::map<std::string, Statement> wrappers_;
+    std::map<std::string, Cached> cache_;
 };
 
 /// Begins a transaction on construction; commits on commit(), rolls back when destroyed
@@ -81,6 +98,8 @@ class Transaction {
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
+    /// Throws std::runtime_error when the commit fails (a full disk, an I/O error); the
+    /// transaction is then rolled back.
     void commit();
 
   private:

@@ -48,10 +48,7 @@ std::string PlayerStore::now() {
 }
 
 std::optional<PlayerRecord> PlayerStore::readOne(Statement& s) {
-    if (!s.step()) {
-        s.reset();
-        return std::nullopt;
-    }
+    if (!s.step()) return std::nullopt;
     PlayerRecord r;
     r.id = s.columnInt(0);
     r.kind = kindFromName(s.columnText(1));
@@ -74,20 +71,19 @@ std::optional<PlayerRecord> PlayerStore::readOne(Statement& s) {
     r.jokerTime = asInt(s, 18);
     r.rating = asInt(s, 19);
     r.ratingAskedAt = asInt(s, 20);
-    s.reset();
     return r;
 }
 
 std::optional<PlayerRecord> PlayerStore::find(std::int64_t playerId) {
-    Statement& s = db_.prepare(std::string("SELECT ") + kColumns + " FROM players WHERE id = ?1");
+    Statement s = db_.prepare(std::string("SELECT ") + kColumns + " FROM players WHERE id = ?1");
     s.bind(1, playerId);
     return readOne(s);
 }
 
 std::optional<PlayerRecord> PlayerStore::findByAccount(AccountKind kind,
                                                        const std::string& accountId) {
-    Statement& s = db_.prepare(std::string("SELECT ") + kColumns +
-                               " FROM players WHERE account_kind = ?1 AND account_id = ?2");
+    Statement s = db_.prepare(std::string("SELECT ") + kColumns +
+                              " FROM players WHERE account_kind = ?1 AND account_id = ?2");
     s.bind(1, kindName(kind)).bind(2, accountId);
     return readOne(s);
 }
@@ -95,7 +91,7 @@ std::optional<PlayerRecord> PlayerStore::findByAccount(AccountKind kind,
 PlayerRecord PlayerStore::create(AccountKind kind, const std::string& accountId,
                                  const std::string& suggestedName, const std::string& character,
                                  int visionEnergy) {
-    Statement& s = db_.prepare(
+    Statement s = db_.prepare(
         "INSERT INTO players (account_kind, account_id, suggested_name, character, "
         "vision_energy, created_at, last_login_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6)");
     s.bind(1, kindName(kind)).bind(2, accountId).bind(3, suggestedName).bind(4, character);
@@ -105,17 +101,16 @@ PlayerRecord PlayerStore::create(AccountKind kind, const std::string& accountId,
 }
 
 bool PlayerStore::nicknameTaken(const std::string& key, std::int64_t exceptPlayer) {
-    Statement& s = db_.prepare("SELECT 1 FROM players WHERE nickname_key = ?1 AND id != ?2");
+    Statement s = db_.prepare("SELECT 1 FROM players WHERE nickname_key = ?1 AND id != ?2");
     s.bind(1, key).bind(2, exceptPlayer);
     bool taken = s.step();
-    s.reset();
     return taken;
 }
 
 bool PlayerStore::setNickname(std::int64_t playerId, const std::string& nickname,
                               const std::string& key, int gender) {
     if (nicknameTaken(key, playerId)) return false;
-    Statement& s = db_.prepare(
+    Statement s = db_.prepare(
         "UPDATE players SET nickname = ?2, nickname_key = ?3, gender = ?4 WHERE id = ?1");
     s.bind(1, playerId).bind(2, nickname).bind(3, key).bind(4, gender);
     s.run();
@@ -123,45 +118,45 @@ bool PlayerStore::setNickname(std::int64_t playerId, const std::string& nickname
 }
 
 void PlayerStore::setNativeLanguage(std::int64_t playerId, int language) {
-    Statement& s = db_.prepare("UPDATE players SET native_language = ?2 WHERE id = ?1");
+    Statement s = db_.prepare("UPDATE players SET native_language = ?2 WHERE id = ?1");
     s.bind(1, playerId).bind(2, language).run();
 }
 
 void PlayerStore::setTargetLanguage(std::int64_t playerId, int language) {
-    Statement& s = db_.prepare("UPDATE players SET target_language = ?2 WHERE id = ?1");
+    Statement s = db_.prepare("UPDATE players SET target_language = ?2 WHERE id = ?1");
     s.bind(1, playerId).bind(2, language).run();
 }
 
 void PlayerStore::setSuggestedName(std::int64_t playerId, const std::string& name) {
-    Statement& s = db_.prepare("UPDATE players SET suggested_name = ?2 WHERE id = ?1");
+    Statement s = db_.prepare("UPDATE players SET suggested_name = ?2 WHERE id = ?1");
     s.bind(1, playerId).bind(2, name).run();
 }
 
 void PlayerStore::setFcmToken(std::int64_t playerId, const std::string& token) {
-    Statement& s = db_.prepare("UPDATE players SET fcm_token = ?2 WHERE id = ?1");
+    Statement s = db_.prepare("UPDATE players SET fcm_token = ?2 WHERE id = ?1");
     s.bind(1, playerId).bind(2, token).run();
 }
 
 void PlayerStore::setRegion(std::int64_t playerId, const std::string& countryCode,
                             const std::string& region) {
-    Statement& s = db_.prepare("UPDATE players SET country_code = ?2, region = ?3 WHERE id = ?1");
+    Statement s = db_.prepare("UPDATE players SET country_code = ?2, region = ?3 WHERE id = ?1");
     s.bind(1, playerId).bind(2, countryCode).bind(3, region).run();
 }
 
 void PlayerStore::touchLogin(std::int64_t playerId) {
-    Statement& s = db_.prepare("UPDATE players SET last_login_at = ?2 WHERE id = ?1");
+    Statement s = db_.prepare("UPDATE players SET last_login_at = ?2 WHERE id = ?1");
     s.bind(1, playerId).bind(2, now()).run();
 }
 
 std::int64_t PlayerStore::addTp(std::int64_t playerId, std::int64_t delta) {
-    Statement& s = db_.prepare("UPDATE players SET tp = MAX(0, tp + ?2) WHERE id = ?1");
+    Statement s = db_.prepare("UPDATE players SET tp = MAX(0, tp + ?2) WHERE id = ?1");
     s.bind(1, playerId).bind(2, delta).run();
     auto p = find(playerId);
     return p ? p->tp : 0;
 }
 
 int PlayerStore::addVisionEnergy(std::int64_t playerId, int delta) {
-    Statement& s =
+    Statement s =
         db_.prepare("UPDATE players SET vision_energy = MAX(0, vision_energy + ?2) WHERE id = ?1");
     s.bind(1, playerId).bind(2, delta).run();
     auto p = find(playerId);
@@ -169,28 +164,26 @@ int PlayerStore::addVisionEnergy(std::int64_t playerId, int delta) {
 }
 
 void PlayerStore::setRating(std::int64_t playerId, int rating, int completionsAtAnswer) {
-    Statement& s =
-        db_.prepare("UPDATE players SET rating = ?2, rating_asked_at = ?3 WHERE id = ?1");
+    Statement s = db_.prepare("UPDATE players SET rating = ?2, rating_asked_at = ?3 WHERE id = ?1");
     s.bind(1, playerId).bind(2, rating).bind(3, completionsAtAnswer).run();
 }
 
 void PlayerStore::setRatingAskedAt(std::int64_t playerId, int completions) {
-    Statement& s = db_.prepare("UPDATE players SET rating_asked_at = ?2 WHERE id = ?1");
+    Statement s = db_.prepare("UPDATE players SET rating_asked_at = ?2 WHERE id = ?1");
     s.bind(1, playerId).bind(2, completions).run();
 }
 
 void PlayerStore::addPlayerEvent(std::int64_t playerId, const std::string& eventText) {
-    Statement& s =
+    Statement s =
         db_.prepare("INSERT INTO player_events (player_id, at, event) VALUES (?1, ?2, ?3)");
     s.bind(1, playerId).bind(2, now()).bind(3, eventText).run();
 }
 
 std::vector<std::string> PlayerStore::playerEvents(std::int64_t playerId) {
-    Statement& s = db_.prepare("SELECT event FROM player_events WHERE player_id = ?1 ORDER BY id");
+    Statement s = db_.prepare("SELECT event FROM player_events WHERE player_id = ?1 ORDER BY id");
     s.bind(1, playerId);
     std::vector<std::string> events;
     while (s.step()) events.push_back(s.columnText(0));
-    s.reset();
     return events;
 }
 

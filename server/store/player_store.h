@@ -37,8 +37,8 @@ struct PlayerRecord {
     int ratingAskedAt = 0;  ///< completed episodes counted when the rating was last asked
 };
 
-/// The players table: accounts, balances and per-player settings. Every change is committed
-/// when the call returns.
+/// The players table: accounts, balances and per-player settings. A change belongs to the
+/// transaction of the unit of work that makes it (GameServer::runGuarded).
 class PlayerStore {
   public:
     explicit PlayerStore(Database& db) : db_(db) {}

@@ -5,23 +5,22 @@
 namespace wordsky::server {
 
 int ProgressStore::recordEpisodeWin(std::int64_t playerId, int episodeId, int star) {
-    Statement& s = db_.prepare(
+    Statement s = db_.prepare(
         "INSERT INTO episode_progress (player_id, episode_id, best_star, completions, "
         "last_completed_at) VALUES (?1, ?2, ?3, 1, ?4) "
         "ON CONFLICT (player_id, episode_id) DO UPDATE SET "
         "best_star = MAX(best_star, excluded.best_star), completions = completions + 1, "
         "last_completed_at = excluded.last_completed_at");
     s.bind(1, playerId).bind(2, episodeId).bind(3, star).bind(4, PlayerStore::now()).run();
-    Statement& q = db_.prepare(
+    Statement q = db_.prepare(
         "SELECT best_star FROM episode_progress WHERE player_id = ?1 AND episode_id = ?2");
     q.bind(1, playerId).bind(2, episodeId);
     int best = q.step() ? static_cast<int>(q.columnInt(0)) : star;
-    q.reset();
     return best;
 }
 
 std::vector<EpisodeResult> ProgressStore::episodes(std::int64_t playerId) {
-    Statement& s = db_.prepare(
+    Statement s = db_.prepare(
         "SELECT episode_id, best_star, completions, last_completed_at FROM episode_progress "
         "WHERE player_id = ?1 ORDER BY episode_id");
     s.bind(1, playerId);
@@ -30,37 +29,34 @@ std::vector<EpisodeResult> ProgressStore::episodes(std::int64_t playerId) {
         out.push_back({static_cast<int>(s.columnInt(0)), static_cast<int>(s.columnInt(1)),
                        static_cast<int>(s.columnInt(2)), s.columnText(3)});
     }
-    s.reset();
     return out;
 }
 
 int ProgressStore::totalCompletions(std::int64_t playerId) {
-    Statement& s = db_.prepare(
+    Statement s = db_.prepare(
         "SELECT COALESCE(SUM(completions), 0) FROM episode_progress WHERE player_id = ?1");
     s.bind(1, playerId);
     int total = s.step() ? static_cast<int>(s.columnInt(0)) : 0;
-    s.reset();
     return total;
 }
 
 void ProgressStore::unlockCategory(std::int64_t playerId, int categoryId) {
-    Statement& s = db_.prepare(
+    Statement s = db_.prepare(
         "INSERT OR IGNORE INTO unlocked_categories (player_id, category_id) VALUES (?1, ?2)");
     s.bind(1, playerId).bind(2, categoryId).run();
 }
 
 void ProgressStore::unlockEpisode(std::int64_t playerId, int episodeId) {
-    Statement& s = db_.prepare(
+    Statement s = db_.prepare(
         "INSERT OR IGNORE INTO unlocked_episodes (player_id, episode_id) VALUES (?1, ?2)");
     s.bind(1, playerId).bind(2, episodeId).run();
 }
 
 std::vector<int> ProgressStore::ids(const std::string& sql, std::int64_t playerId) {
-    Statement& s = db_.prepare(sql);
+    Statement s = db_.prepare(sql);
     s.bind(1, playerId);
     std::vector<int> out;
     while (s.step()) out.push_back(static_cast<int>(s.columnInt(0)));
-    s.reset();
     return out;
 }
 
@@ -78,7 +74,7 @@ std::vector<int> ProgressStore::unlockedEpisodes(std::int64_t playerId) {
 
 void ProgressStore::countAnswer(std::int64_t playerId, PlayMode mode, int wordId, int languageId,
                                 bool correct) {
-    Statement& s = db_.prepare(
+    Statement s = db_.prepare(
         "INSERT INTO portfolio (player_id, mode, word_id, language_id, correct, wrong) "
         "VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
         "ON CONFLICT (player_id, mode, word_id, language_id) DO UPDATE SET "
@@ -88,7 +84,7 @@ void ProgressStore::countAnswer(std::int64_t playerId, PlayMode mode, int wordId
 }
 
 std::vector<PortfolioEntry> ProgressStore::portfolio(std::int64_t playerId, PlayMode mode) {
-    Statement& s = db_.prepare(
+    Statement s = db_.prepare(
         "SELECT word_id, language_id, correct, wrong FROM portfolio "
         "WHERE player_id = ?1 AND mode = ?2 ORDER BY word_id, language_id");
     s.bind(1, playerId).bind(2, static_cast<int>(mode));
@@ -97,12 +93,11 @@ std::vector<PortfolioEntry> ProgressStore::portfolio(std::int64_t playerId, Play
         out.push_back({static_cast<int>(s.columnInt(0)), static_cast<int>(s.columnInt(1)),
                        static_cast<int>(s.columnInt(2)), static_cast<int>(s.columnInt(3))});
     }
-    s.reset();
     return out;
 }
 
 AnswerTotals ProgressStore::answerTotals(std::int64_t playerId) {
-    Statement& s = db_.prepare(
+    Statement s = db_.prepare(
         "SELECT COALESCE(SUM(correct), 0), COALESCE(SUM(wrong), 0), COUNT(DISTINCT word_id) "
         "FROM portfolio WHERE player_id = ?1");
     s.bind(1, playerId);
@@ -112,22 +107,20 @@ AnswerTotals ProgressStore::answerTotals(std::int64_t playerId) {
         totals.wrong = s.columnInt(1);
         totals.distinctWords = s.columnInt(2);
     }
-    s.reset();
     return totals;
 }
 
 void ProgressStore::completeTutorial(std::int64_t playerId, int tutorialId) {
-    Statement& s = db_.prepare(
+    Statement s = db_.prepare(
         "INSERT OR IGNORE INTO tutorials (player_id, tutorial_id, completed_at) "
         "VALUES (?1, ?2, ?3)");
     s.bind(1, playerId).bind(2, tutorialId).bind(3, PlayerStore::now()).run();
 }
 
 bool ProgressStore::tutorialCompleted(std::int64_t playerId, int tutorialId) {
-    Statement& s = db_.prepare("SELECT 1 FROM tutorials WHERE player_id = ?1 AND tutorial_id = ?2");
+    Statement s = db_.prepare("SELECT 1 FROM tutorials WHERE player_id = ?1 AND tutorial_id = ?2");
     s.bind(1, playerId).bind(2, tutorialId);
     bool done = s.step();
-    s.reset();
     return done;
 }
 

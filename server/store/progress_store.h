@@ -35,7 +35,8 @@ struct AnswerTotals {
 };
 
 /// A player's learning progress: episodes won, content unlocked by gifts, the word portfolio
-/// and completed tutorials. Every change is committed when the call returns.
+/// and completed tutorials. A change belongs to the transaction of the unit of work that makes
+/// it (GameServer::runGuarded).
 class ProgressStore {
   public:
     explicit ProgressStore(Database& db) : db_(db) {}
