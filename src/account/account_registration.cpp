@@ -2,6 +2,7 @@
 
 #include "account/login_accounts.h"
 #include "account/new_player_steps.h"
+#include "core/scene_names.h"
 #include "engine/log.h"
 #include "engine/world.h"
 
@@ -19,12 +20,10 @@ class MainMenuArrival : public Controller {
 
 void registerAccount(World& world) {
     world.components().add<NewPlayerSteps>("NewPlayerSteps");
-    world.scenes().add("LoginAccounts", "Scenes/LoginAccounts",
+    world.scenes().add(scene::LoginAccounts, "Scenes/LoginAccounts",
                        [] { return std::make_unique<LoginAccounts>(); });
-    if (!world.scenes().find("MainMenu")) {
-        world.scenes().add("MainMenu", "Scenes/MainMenu",
-                           [] { return std::make_unique<MainMenuArrival>(); });
-    }
+    world.scenes().add(scene::MainMenu, "Scenes/MainMenu",
+                       [] { return std::make_unique<MainMenuArrival>(); });
 }
 
 }  // namespace wordsky

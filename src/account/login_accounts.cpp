@@ -8,6 +8,7 @@
 #include "core/languages.h"
 #include "core/popup.h"
 #include "core/pref_keys.h"
+#include "core/scene_names.h"
 #include "core/socket_io_component.h"
 #include "engine/animator.h"
 #include "engine/audio_source.h"
@@ -108,36 +109,42 @@ void LoginAccounts::configure(Properties& p, const std::vector<TemplateElement>&
 }
 
 void LoginAccounts::registerOperations(OperationTable& t) {
-    t.add("genderMale", std::function<void()>([this] { genderMale(); }));
-    t.add("genderFemale", std::function<void()>([this] { genderFemale(); }));
-    t.add("changeTargetLanguage", [this](const std::string& argument) {
-        int id = -1;
-        const auto [end, error] =
-            std::from_chars(argument.data(), argument.data() + argument.size(), id);
-        if (error != std::errc() || end != argument.data() + argument.size() || id < 0 ||
-            id >= kTargetLanguages) {
-            log().warn(
-                "LoginAccounts: changeTargetLanguage needs a language index 0 to 10, got \"{}\"",
-                argument);
+    t.add("genderMale", [this] { genderMale(); });
+    t.add("genderFemale", [this] { genderFemale(); });
+    t.add("changeTargetLanguage", [this](int id) {
+        if (id < 0 || id >= kTargetLanguages) {
+            log().warn("LoginAccounts: changeTargetLanguage needs a language index 0 to 10, got {}",
+                       id);
             return;
         }
         changeTargetLanguage(id);
     });
-    t.add("firstLoginPopupNextButton",
-          std::function<void()>([this] { firstLoginPopupNextButton(); }));
-    t.add("secondLoginPopupNextButton",
-          std::function<void()>([this] { secondLoginPopupNextButton(); }));
-    t.add("loginFacebookBtn", std::function<void()>([this] { loginFacebookBtn(); }));
-    t.add("updateAppBtn", std::function<void()>([this] { updateAppBtn(); }));
+    t.add("firstLoginPopupNextButton", [this] { firstLoginPopupNextButton(); });
+    t.add("secondLoginPopupNextButton", [this] { secondLoginPopupNextButton(); });
+    t.add("loginFacebookBtn", [this] { loginFacebookBtn(); });
+    t.add("updateAppBtn", [this] { updateAppBtn(); });
+}
+
+void LoginAccounts::bindNodes(const NodeBinder& nodes) {
+    usernameInput_ = &nodes.require("usernameInput");
+    genderMaleButton_ = &nodes.require("genderMaleButton");
+    genderFemaleButton_ = &nodes.require("genderFemaleButton");
+    progressBarFill_ = &nodes.require<Image>("progressBarFill");
+    progressBarText_ = &nodes.require<Text>("progressBarText");
+    FirstLoginStep1_ = &nodes.require("FirstLoginStep1");
+    FirstLoginStep2_ = &nodes.require("FirstLoginStep2");
+    languageFlags_.clear();
+    for (const auto& flag : nodes.require("languageFlags").children())
+        languageFlags_.push_back(flag.get());
 }
 
 void LoginAccounts::awake() {
     deviceID = world().device().uniqueId();
     applicationVersion = world().device().applicationVersion();
-    if (Node* s = world().findByName("SocketIO"))
-        socket_ = s->getComponent<core::SocketIOComponent>();
-    services_ = sdk::findPlatformServices(world());
-    if (sdk::SocialLogin* social = services_ ? services_->socialLogin() : nullptr) {
+    socket_ = &service<core::SocketIOComponent>();
+    services_ = &service<sdk::PlatformServices>();
+    lang_ = &service<Languages>();
+    if (sdk::SocialLogin* social = services_->socialLogin()) {
         if (!social->isInitialized()) {
             // The provider outlives this screen, so its callbacks hold only lasting objects.
             World* w = &world();
@@ -150,8 +157,7 @@ void LoginAccounts::awake() {
             social->activateApp();
         }
     }
-    if (sdk::GameServicesSignIn* signIn = services_ ? services_->gameServices() : nullptr)
-        signIn->activate();
+    if (sdk::GameServicesSignIn* signIn = services_->gameServices()) signIn->activate();
     startCountryLookup();
 }
 
@@ -162,23 +168,8 @@ void LoginAccounts::start() {
             if (!source->isPlaying()) source->play();
         }
     }
-    lang_ = findHub(world());
-    if (socket_)
-        loginHandler_ = socket_->On(
-            "loginResponse", [this](const net::SocketIOEvent& e) { SocketLoginResponse(e); });
-
-    usernameInput_ = world().findByName("usernameInput");
-    genderMaleButton_ = world().findByName("genderMaleButton");
-    genderFemaleButton_ = world().findByName("genderFemaleButton");
-    if (Node* n = world().findByName("progressBarFill"))
-        progressBarFill_ = n->getComponent<Image>();
-    if (Node* n = world().findByName("progressBarText")) progressBarText_ = n->getComponent<Text>();
-    FirstLoginStep1_ = world().findByName("FirstLoginStep1");
-    FirstLoginStep2_ = world().findByName("FirstLoginStep2");
-    languageFlags_.clear();
-    if (Node* flags = world().findByName("languageFlags")) {
-        for (const auto& child : flags->children()) languageFlags_.push_back(child.get());
-    }
+    socket_->On("loginResponse", *this,
+                [this](const net::SocketIOEvent& e) { SocketLoginResponse(e); });
 
     setColour(genderMaleButton_, kGrey);
     setColour(genderFemaleButton_, kGrey);
@@ -190,27 +181,18 @@ void LoginAccounts::start() {
     changeTargetLanguage(0);
 }
 
-void LoginAccounts::onDestroy() {
-    if (socket_ && loginHandler_) socket_->Off("loginResponse", loginHandler_);
-}
-
 void LoginAccounts::update() {
     http_.poll();
-    if (!progressBarFill_) return;
     float f = progressBarFill_->fillAmount();
     if (f < 1.0f && f < progressNumber) {
         f = std::min(1.0f, f + progressSpeed * static_cast<float>(world().clock().deltaTime()));
         progressBarFill_->setFillAmount(f);
-        if (progressBarText_) progressBarText_->setText(progressText(f));
+        progressBarText_->setText(progressText(f));
         return;
     }
     if (f >= 1.0f && readyToGoMainMenu && !leaving_) {
         leaving_ = true;
-        if (lang_) {
-            lang_->SceneLoad("MainMenu");
-        } else {
-            world().loadScene("MainMenu");
-        }
+        lang_->SceneLoad(scene::MainMenu);
     }
 }
 
@@ -269,16 +251,14 @@ void LoginAccounts::loginLocalUserAuto(const UserLocation& location) {
         prefSet(world().prefs(), pref::socialLocalUserIsGuest, "guest");
         sendLogin(location, "", "", "");
     };
-    sdk::GameServicesSignIn* signIn = services_ ? services_->gameServices() : nullptr;
+    sdk::GameServicesSignIn* signIn = services_->gameServices();
     if (prefGet(prefs, pref::socialLocalUserIsGuest) == "guest" || !signIn) {
         progressNumber = 0.9f;
         loginAsGuest();
         return;
     }
-    std::weak_ptr<int> alive = alive_;
     signIn->authenticate(
-        [this, alive, location, loginAsGuest](bool success, const sdk::GameServicesUser& user) {
-            if (alive.expired()) return;
+        guarded([this, location, loginAsGuest](bool success, const sdk::GameServicesUser& user) {
             progressNumber = 0.9f;
             if (!success) {
                 loginAsGuest();
@@ -290,12 +270,11 @@ void LoginAccounts::loginLocalUserAuto(const UserLocation& location) {
             prefSet(p, pref::socialLocalUserUsername, user.userName);
             prefSet(p, pref::socialLocalUserUnderage, underage);
             sendLogin(location, user.id, user.userName, underage);
-        });
+        }));
 }
 
 void LoginAccounts::sendLogin(const UserLocation& location, const std::string& id,
                               const std::string& username, const std::string& underage) {
-    if (!socket_) return;
     const Prefs& prefs = world().prefs();
     nlohmann::json data = {
         {"deviceID", deviceID},
@@ -321,13 +300,7 @@ void LoginAccounts::storeUserIdAndName(const net::SocketIOEvent& e) {
 }
 
 void LoginAccounts::sendPushToken() {
-    Node* node = world().findByName("FirebaseFunctions");
-    auto* push = node ? node->getComponent<FirebaseFunctions>() : nullptr;
-    if (!push) {
-        log().warn("LoginAccounts: no FirebaseFunctions; the push token is not sent");
-        return;
-    }
-    push->saveTokenToServer();
+    service<FirebaseFunctions>().saveTokenToServer();
 }
 
 void LoginAccounts::SocketLoginResponse(const net::SocketIOEvent& e) {
@@ -340,7 +313,7 @@ void LoginAccounts::SocketLoginResponse(const net::SocketIOEvent& e) {
                 net::fieldText(e.data, "character").value_or(""));
         sendPushToken();
         readyToGoMainMenu = true;
-        if (lang_) lang_->trackEvent("1");
+        lang_->trackEvent("1");
         return;
     }
     if (response == "trueButNew") {
@@ -364,7 +337,7 @@ void LoginAccounts::SocketLoginResponse(const net::SocketIOEvent& e) {
         return;
     }
     if (response == "alreadyNickname") {
-        if (lang_) lang_->notificationPopup("alreadyNicknameHead", "alreadyNicknameDesc", "okay");
+        lang_->notificationPopup("alreadyNicknameHead", "alreadyNicknameDesc", "okay");
         nicknameRefused_.invoke();
         return;
     }
@@ -378,35 +351,31 @@ void LoginAccounts::firstLoginPopupNextButton() {
     auto* field = usernameInput_ ? usernameInput_->getComponent<InputField>() : nullptr;
     const std::string nickname = field ? field->text() : "";
     if (utf8Length(nickname) < 5) {
-        if (lang_) lang_->notificationPopup("invalidNicknameHead", "invalidNicknameDesc", "okay");
+        lang_->notificationPopup("invalidNicknameHead", "invalidNicknameDesc", "okay");
         return;
     }
     if (newUserButtonClicked) return;
     newUserButtonClicked = true;
     prefSet(world().prefs(), pref::userName, nickname);
-    if (socket_)
-        socket_->Emit("newUserPopup",
-                      nlohmann::json{{"username", nickname}, {"gender", std::to_string(gender)}});
+    socket_->Emit("newUserPopup",
+                  nlohmann::json{{"username", nickname}, {"gender", std::to_string(gender)}});
     nicknameSent_.invoke();
 }
 
 void LoginAccounts::secondLoginPopupNextButton() {
     if (selectedTargetLanguage < 0) {
-        if (lang_)
-            lang_->notificationPopup("selectTargetLanguageHead", "selectTargetLanguageDesc",
-                                     "okay");
+        lang_->notificationPopup("selectTargetLanguageHead", "selectTargetLanguageDesc", "okay");
         return;
     }
     if (selectedTargetLanguage == kUnlearnableLanguage) {
         // The server refuses it as a target language; storing it would make the game play a
         // language the server never counts.
-        if (lang_) lang_->notificationPopup("error", "languageNotAvailable", "okay");
+        lang_->notificationPopup("error", "languageNotAvailable", "okay");
         return;
     }
     prefSet(world().prefs(), pref::targetLanguage, selectedTargetLanguage);
-    if (socket_)
-        socket_->Emit("changeTargetLanguage",
-                      nlohmann::json{{"targetLanguage", std::to_string(selectedTargetLanguage)}});
+    socket_->Emit("changeTargetLanguage",
+                  nlohmann::json{{"targetLanguage", std::to_string(selectedTargetLanguage)}});
     readyToGoMainMenu = true;
 }
 
@@ -433,15 +402,13 @@ void LoginAccounts::changeTargetLanguage(int language_id) {
 // ---- Social login and the store ----
 
 void LoginAccounts::loginFacebookBtn() {
-    sdk::SocialLogin* social = services_ ? services_->socialLogin() : nullptr;
+    sdk::SocialLogin* social = services_->socialLogin();
     if (!social) {
         log().warn("LoginAccounts: no social login on this platform");
         return;
     }
-    std::weak_ptr<int> alive = alive_;
     social->logInWithReadPermissions(
-        {"public_profile", "email"}, [this, alive, social](const sdk::SocialLoginResult& r) {
-            if (alive.expired()) return;
+        {"public_profile", "email"}, guarded([this, social](const sdk::SocialLoginResult& r) {
             if (r.outcome == sdk::SocialLoginOutcome::Cancelled) return;
             if (r.outcome != sdk::SocialLoginOutcome::SignedIn) {
                 log().warn("LoginAccounts: social login failed: {}", r.error);
@@ -449,13 +416,11 @@ void LoginAccounts::loginFacebookBtn() {
             }
             social->graphRequest(
                 "me?fields=id,first_name,last_name,email,gender",
-                [this, alive](const std::optional<nlohmann::json>& profile) {
-                    if (alive.expired()) return;
+                guarded([this](const std::optional<nlohmann::json>& profile) {
                     if (!profile) {
                         log().warn("LoginAccounts: the social profile could not be read");
                         return;
                     }
-                    if (!socket_) return;
                     socket_->Emit(
                         "fbLogin",
                         nlohmann::json{{"fb_id", stringField(*profile, "id")},
@@ -463,8 +428,8 @@ void LoginAccounts::loginFacebookBtn() {
                                        {"fb_last_name", stringField(*profile, "last_name")},
                                        {"fb_email", stringField(*profile, "email")},
                                        {"deviceID", deviceID}});
-                });
-        });
+                }));
+        }));
 }
 
 void LoginAccounts::updateAppBtn() {

@@ -35,10 +35,10 @@ class LoginAccounts : public Controller {
     /// endpoints; empty: the session's host).
     void configure(Properties& p, const std::vector<TemplateElement>&) override;
     void registerOperations(OperationTable& table) override;
+    void bindNodes(const NodeBinder& nodes) override;
     void awake() override;
     void start() override;
     void update() override;
-    void onDestroy() override;
 
     // Button handlers of the screen template.
     void genderMale();
@@ -104,9 +104,6 @@ class LoginAccounts : public Controller {
     Node* FirstLoginStep2_ = nullptr;
     std::vector<Node*> languageFlags_;
     bool leaving_ = false;
-    core::HandlerId loginHandler_ = 0;
-    /// Callbacks of the platform services check it: they may answer after the screen is gone.
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 
     Signal<> nicknameSent_;
     Signal<> nicknameRefused_;

@@ -6,16 +6,13 @@
 #include <optional>
 #include <thread>
 
-#include "app/game_setup.h"
-#include "core/socket_io_component.h"
+#include "app/boot_game.h"
 #include "engine/automation/script_runner.h"
 #include "engine/log.h"
 #include "engine/render/headless_renderer.h"
 #include "engine/sdl/sdl_audio_output.h"
 #include "engine/sdl/sdl_window.h"
 #include "engine/world.h"
-#include "platform/firebase_functions.h"
-#include "sdk/desktop_remote_config.h"
 #include "sdk/instance_channel.h"
 #include "sdk/platform_services.h"
 #include "sdk/services_settings.h"
@@ -139,8 +136,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    const std::string sessionUrl = sessionUrlFor(o.server);
-    if (sessionUrl.empty()) {
+    if (sessionUrlFor(o.server).empty()) {
         std::cerr << "wordsky: --server must be an http:// or https:// address without a path\n";
         return 2;
     }
@@ -184,10 +180,6 @@ int main(int argc, char** argv) {
         std::make_shared<sdk::StorePage>(settings.storeLink, std::make_shared<sdk::XdgUrlOpener>());
     services.push = push;
     services.intents = intents;
-    sdk::installPlatformServices(world, services);
-    registerGame(world);
-    if (notification) push->deliver({*notification, true});
-    if (!o.link.empty()) intents->deliver(o.link);
 
     std::unique_ptr<SdlWindow> window;
     std::unique_ptr<HeadlessRenderer> headless;
@@ -218,21 +210,17 @@ int main(int argc, char** argv) {
             });
         };
     }
-    world.loadScene("Startup");
-    host.step();
-    // The services exist but have not started: point them at the chosen server. The push
-    // and remote-configuration service lives in the platform layer, so the client adds it
-    // here; once remote configuration has answered it starts the session.
-    Node* firebaseNode = world.findByName("FirebaseFunctions");
-    if (!firebaseNode) {
-        firebaseNode = &world.persistentRoot().addChild("FirebaseFunctions");
-        firebaseNode->addComponent<FirebaseFunctions>();
+    GameBoot boot;
+    boot.server = o.server;
+    boot.platform = services;
+    try {
+        bootGame(world, std::move(boot));
+    } catch (const std::exception& e) {
+        std::cerr << "wordsky: the game cannot start: " << e.what() << "\n";
+        return 1;
     }
-    firebaseNode->getComponent<FirebaseFunctions>()->setRemoteConfigSource(
-        sdk::remoteConfigAddress(o.server));
-    if (Node* s = world.findByName("SocketIO")) {
-        if (auto* socket = s->getComponent<core::SocketIOComponent>()) socket->setUrl(sessionUrl);
-    }
+    if (notification) push->deliver({*notification, true});
+    if (!o.link.empty()) intents->deliver(o.link);
 
     int status = 0;
     if (!o.script.empty()) {

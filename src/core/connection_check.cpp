@@ -3,6 +3,7 @@
 #include "content/localization_key.h"
 #include "core/languages.h"
 #include "core/popup.h"
+#include "core/scene_names.h"
 #include "core/socket_io_component.h"
 #include "engine/audio_source.h"
 #include "engine/log.h"
@@ -20,44 +21,37 @@ void ConnectionCheck::configure(Properties& p, const std::vector<TemplateElement
 }
 
 void ConnectionCheck::start() {
-    socket_ = node().getComponent<core::SocketIOComponent>();
-    lang_ = findHub(world());
+    socket_ = &service<core::SocketIOComponent>();
+    lang_ = &service<Languages>();
     if (Node* fx = world().findByName("SoundEffect"))
         audioSource_ = fx->getComponent<AudioSource>();
-    if (socket_) {
-        core::SessionWideHandlers handlers;
-        handlers.SocketDavetGeldi = [this](const net::SocketIOEvent& e) { SocketDavetGeldi(e); };
-        handlers.SocketDavetBasarili = [this](const net::SocketIOEvent& e) {
-            SocketDavetBasarili(e);
-        };
-        handlers.SocketDavetPopupTemizle = [this](const net::SocketIOEvent& e) {
-            SocketDavetPopupTemizle(e);
-        };
-        handlers.SocketCheckConnectionResponse = [this](const net::SocketIOEvent& e) {
-            SocketCheckConnectionResponse(e);
-        };
-        handlers.showRatePopup = [this](const net::SocketIOEvent& e) { showRatePopup(e); };
-        handlers.completedAchivement = [this](const net::SocketIOEvent& e) {
-            completedAchivement(e);
-        };
-        handlers.completedQuest = [this](const net::SocketIOEvent& e) { completedQuest(e); };
-        socket_->setSessionWideHandlers(handlers);
-        // Until the first scene switch only these four are registered.
-        socket_->On("davetGeldi", handlers.SocketDavetGeldi);
-        socket_->On("davetBasarili", handlers.SocketDavetBasarili);
-        socket_->On("davetPopupTemizle", handlers.SocketDavetPopupTemizle);
-        socket_->On("checkConnectionResponse", handlers.SocketCheckConnectionResponse);
-    } else {
-        log().warn("watchdog: no session client on {}", node().path());
-    }
+    core::SessionWideHandlers handlers;
+    handlers.SocketDavetGeldi = [this](const net::SocketIOEvent& e) { SocketDavetGeldi(e); };
+    handlers.SocketDavetBasarili = [this](const net::SocketIOEvent& e) { SocketDavetBasarili(e); };
+    handlers.SocketDavetPopupTemizle = [this](const net::SocketIOEvent& e) {
+        SocketDavetPopupTemizle(e);
+    };
+    handlers.SocketCheckConnectionResponse = [this](const net::SocketIOEvent& e) {
+        SocketCheckConnectionResponse(e);
+    };
+    handlers.showRatePopup = [this](const net::SocketIOEvent& e) { showRatePopup(e); };
+    handlers.completedAchivement = [this](const net::SocketIOEvent& e) { completedAchivement(e); };
+    handlers.completedQuest = [this](const net::SocketIOEvent& e) { completedQuest(e); };
+    socket_->setSessionWideHandlers(handlers);
+    // Until the first scene switch only these four are registered.
+    socket_->On("davetGeldi", *this, handlers.SocketDavetGeldi);
+    socket_->On("davetBasarili", *this, handlers.SocketDavetBasarili);
+    socket_->On("davetPopupTemizle", *this, handlers.SocketDavetPopupTemizle);
+    socket_->On("checkConnectionResponse", *this, handlers.SocketCheckConnectionResponse);
     invokeRepeating([this] { checkConnection(); }, 2.0, 2.0);
     invokeRepeating([this] { checkConnection2(); }, 0.5, 0.5);
 }
 
 void ConnectionCheck::checkConnection() {
     const std::string& scene = world().currentSceneName();
-    if (scene == "Splash" || scene == "LoginAccounts" || scene == "GameMulti") return;
-    if (socket_ && socket_->IsConnected()) {
+    if (scene == scene::Splash || scene == scene::LoginAccounts || scene == scene::GameMulti)
+        return;
+    if (socket_->IsConnected()) {
         notConnectedPopUpShowed_ = false;
         socket_->Emit("checkConnection");
     }
@@ -65,20 +59,18 @@ void ConnectionCheck::checkConnection() {
 
 void ConnectionCheck::SocketCheckConnectionResponse(const net::SocketIOEvent& e) {
     if (net::fieldText(e.data, "response") != "false") return;
-    if (lang_) lang_->SceneLoad("Splash");
+    lang_->SceneLoad(scene::Splash);
 }
 
 void ConnectionCheck::checkConnection2() {
     const std::string& scene = world().currentSceneName();
-    if (scene == "Splash" || scene == "GameMulti") return;
-    if ((socket_ && socket_->IsConnected()) || notConnectedPopUpShowed_) return;
+    if (scene == scene::Splash || scene == scene::GameMulti) return;
+    if (socket_->IsConnected() || notConnectedPopUpShowed_) return;
     notConnectedPopUpShowed_ = true;
     SmallPopup popup = openNotConnectedPopup(world());
     if (!popup.button1) return;
     if (auto* b = popup.button1->getComponent<Button>()) {
-        b->onClick().addListener([this] {
-            if (lang_) lang_->SceneLoad("Splash");
-        });
+        b->onClick().addListener([this] { lang_->SceneLoad(scene::Splash); });
     }
 }
 

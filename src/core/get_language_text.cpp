@@ -19,13 +19,8 @@ void GetLanguageText::configure(Properties& p, const std::vector<TemplateElement
 }
 
 void GetLanguageText::start() {
-    Languages* hub = findHub(world());
-    if (!hub) {
-        log().warn("label {}: no hub to look up \"{}\"", node().path(), textName_);
-        return;
-    }
     const std::string text =
-        labelText(hub->choice(), textName_, convertUpperWord, convertLowerWord);
+        labelText(service<Languages>().choice(), textName_, convertUpperWord, convertLowerWord);
     auto* label = node().getComponent<Text>();
     if (!label) return;
     if (!label->rich()) {

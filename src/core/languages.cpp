@@ -5,6 +5,7 @@
 #include "content/language_index.h"
 #include "core/localization_manager.h"
 #include "core/popup.h"
+#include "core/scene_switch.h"
 #include "core/socket_io_component.h"
 #include "engine/log.h"
 #include "engine/properties.h"
@@ -12,12 +13,6 @@
 #include "engine/world.h"
 
 namespace wordsky {
-
-Languages* findHub(World& world) {
-    Node* node = world.findByTag("Language");
-    if (!node) node = world.findByName("Language");
-    return node ? node->getComponent<Languages>() : nullptr;
-}
 
 void Languages::configure(Properties& p, const std::vector<TemplateElement>&) {
     smallPopup_ = p.string("smallPopup", smallPopup_);
@@ -29,23 +24,17 @@ void Languages::configure(Properties& p, const std::vector<TemplateElement>&) {
 }
 
 void Languages::awake() {
-    if (Node* s = world().findByName("SocketIO"))
-        socket_ = s->getComponent<core::SocketIOComponent>();
-    // A close seen by the session client outside the splash screen goes through our switch.
-    if (socket_) socket_->setSceneSwitch([this](const std::string& scene) { SceneLoad(scene); });
+    world().services().provide(*this);
     world().device().setTargetFrameRate(targetFrameRate_);
-    LocalizationManager* texts = LocalizationManager::instance();
-    LocalizationTables* tables = nullptr;
-    if (texts) {
-        tables = &texts->tables();
-    } else {
-        log().warn("hub: no text service; every text shows its key");
-        ownTables_ = std::make_unique<LocalizationTables>();
-        tables = ownTables_.get();
-    }
+    // The text service sits before the hub on the start-up object, so it is awake already.
+    LocalizationTables& tables = service<LocalizationManager>().tables();
     prefsAdapter_ = std::make_unique<PrefsLanguageAdapter>(world().prefs());
     choice_ = std::make_unique<LanguageChoice>(
-        *tables, *prefsAdapter_, deviceLanguageFromLocale(world().device().language()));
+        tables, *prefsAdapter_, deviceLanguageFromLocale(world().device().language()));
+}
+
+void Languages::onDestroy() {
+    world().services().withdraw(*this);
 }
 
 void Languages::start() {
@@ -54,10 +43,7 @@ void Languages::start() {
 }
 
 void Languages::SceneLoad(const std::string& sceneName) {
-    if (socket_) socket_->SocketEventReset();
-    world().clock().setTimeScale(1.0);
-    world().loadScene(sceneName);
-    trackEvent("3", {CreateEventData("scene", sceneName)});
+    switchScene(world(), sceneName);
 }
 
 std::string Languages::eventText(const Event& event) {
@@ -79,7 +65,7 @@ std::string Languages::eventText(const Event& event) {
 void Languages::trackEvent(const std::string& key, const std::vector<EventData>& datas) {
     const std::string text = eventText({key, datas});
     // Nothing is kept for later: with the session down the event is lost.
-    if (socket_) socket_->Emit("playerEvent", {{"event", text}});
+    service<core::SocketIOComponent>().Emit("playerEvent", {{"event", text}});
 }
 
 Node* Languages::notificationPopup(const std::string& Header, const std::string& Content,

@@ -10,15 +10,11 @@
 
 namespace wordsky {
 
-namespace core {
-class SocketIOComponent;
-}
-class LocalizationManager;
-
-/// The hub (object and tag "Language"): the one scene switch, tracking events, the
-/// interface language choice, text lookup and the popup templates.
+/// The hub (object and tag "Language"): the scene switch of the screens, tracking events,
+/// the interface language choice, text lookup and the popup templates.
 class Languages : public Component {
   public:
+    static constexpr const char* kServiceName = "Languages (the hub)";
     /// One data pair of a tracking event.
     struct EventData {
         std::string key;
@@ -34,9 +30,10 @@ class Languages : public Component {
     void configure(Properties& p, const std::vector<TemplateElement>&) override;
     void awake() override;
     void start() override;
+    void onDestroy() override;
 
     /// Switches screens: resets the session's handlers, sets the time scale to 1, loads
-    /// `sceneName` and records tracking event "3".
+    /// `sceneName` and records tracking event "3" (see `switchScene`).
     void SceneLoad(const std::string& sceneName);
 
     void trackEvent(const std::string& key, const std::vector<EventData>& datas);
@@ -68,14 +65,9 @@ class Languages : public Component {
     const std::string& ratePopup() const { return ratePopup_; }
     const std::string& completionBanner() const { return completionBanner_; }
 
-    /// The session client found when the hub woke (null in worlds without one).
-    core::SocketIOComponent* socket() const { return socket_; }
-
   private:
-    core::SocketIOComponent* socket_ = nullptr;
     std::unique_ptr<PrefsLanguageAdapter> prefsAdapter_;
     std::unique_ptr<LanguageChoice> choice_;
-    std::unique_ptr<LocalizationTables> ownTables_;  ///< when no text service exists (tools, tests)
     std::string smallPopup_ = "Popups/SmallPopup";
     std::string mediumPopup_ = "Popups/MediumPopup";
     std::string largePopup_ = "Popups/LargePopup";
@@ -83,8 +75,5 @@ class Languages : public Component {
     std::string completionBanner_ = "Popups/CompletionBanner";
     int targetFrameRate_ = 100;
 };
-
-/// The hub of `world`, or null.
-Languages* findHub(World& world);
 
 }  // namespace wordsky

@@ -11,7 +11,7 @@ void LocalizationManager::configure(Properties& p, const std::vector<TemplateEle
 }
 
 void LocalizationManager::awake() {
-    instance_ = this;
+    world().services().provide(*this);
     std::vector<std::string> documents;
     for (const auto& file : languageFiles_) {
         auto text = world().resources().text(file);
@@ -27,7 +27,7 @@ void LocalizationManager::awake() {
 }
 
 void LocalizationManager::onDestroy() {
-    if (instance_ == this) instance_ = nullptr;
+    world().services().withdraw(*this);
 }
 
 }  // namespace wordsky

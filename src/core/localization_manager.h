@@ -12,13 +12,11 @@ namespace wordsky {
 /// It must wake before the hub `Languages`, whose language choice writes `currentLanguageID`.
 class LocalizationManager : public Component {
   public:
+    static constexpr const char* kServiceName = "LocalizationManager (the interface texts)";
     std::string typeName() const override { return "LocalizationManager"; }
     void configure(Properties& p, const std::vector<TemplateElement>&) override;
     void awake() override;
     void onDestroy() override;
-
-    /// The service of the running game, or null before it woke.
-    static LocalizationManager* instance() { return instance_; }
 
     /// The text of `key` in the current interface language, "Undefined" when missing.
     std::string GetText(const std::string& key) const { return tables_.GetText(key); }
@@ -27,7 +25,6 @@ class LocalizationManager : public Component {
     const std::vector<std::string>& languageFiles() const { return languageFiles_; }
 
   private:
-    static inline LocalizationManager* instance_ = nullptr;
     std::vector<std::string> languageFiles_ = defaultLanguageFiles();
     LocalizationTables tables_;
 };

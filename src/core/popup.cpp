@@ -54,12 +54,11 @@ SmallPopup popupElements(Node& root) {
 
 SmallPopup openSmallPopup(World& world, const PopupContent& content) {
     Node* parent = popupParent(world);
-    Languages* hub = findHub(world);
-    if (!parent || !hub) {
-        log().error("popup \"{}\": the scene has no Canvas or there is no hub", content.title);
+    if (!parent) {
+        log().error("popup \"{}\": the scene has no Canvas", content.title);
         return {};
     }
-    Node* root = world.instantiate(hub->smallPopup(), *parent);
+    Node* root = world.instantiate(world.services().get<Languages>().smallPopup(), *parent);
     if (!root) return {};
     SmallPopup p = popupElements(*root);
     setKey(p.title, content.title);

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "core/scene_names.h"
+#include "core/scene_switch.h"
 #include "core/socket_io_backoff.h"
 #include "engine/log.h"
 #include "engine/properties.h"
@@ -229,7 +231,12 @@ void SocketIOComponent::queueAck(net::Packet packet) {
 
 // --- Main thread ---
 
+void SocketIOComponent::awake() {
+    world().services().provide(*this);
+}
+
 void SocketIOComponent::update() {
+    pruneOwnerless();
     if (!socketIsReady_) return;
     drainEvents();
     drainAcks();
@@ -302,6 +309,7 @@ void SocketIOComponent::dispatch(const net::SocketIOEvent& e, EventSource source
     // A handler may register, remove or reset handlers; the others of this event still run.
     const std::vector<Registration> snapshot = it->second;
     for (const auto& registration : snapshot) {
+        if (!registration.live()) continue;
         try {
             registration.handler(e);
         } catch (const std::exception& ex) {
@@ -314,19 +322,9 @@ void SocketIOComponent::dispatch(const net::SocketIOEvent& e, EventSource source
 
 void SocketIOComponent::checkScene() {
     const std::string& scene = world().currentSceneName();
-    const bool handlesLossItself = scene == "Splash" || scene == "GameMulti";
+    const bool handlesLossItself = scene == scene::Splash || scene == scene::GameMulti;
     if (handlesLossItself && !isPaused_) return;
-    switchScene("Splash");
-}
-
-void SocketIOComponent::switchScene(const std::string& sceneName) {
-    if (sceneSwitch_) {
-        sceneSwitch_(sceneName);
-        return;
-    }
-    SocketEventReset();
-    world().clock().setTimeScale(1.0);
-    world().loadScene(sceneName);
+    switchScene(world(), scene::Splash);
 }
 
 // --- Registry ---
@@ -335,6 +333,20 @@ HandlerId SocketIOComponent::On(const std::string& ev, SocketIOHandler callback)
     const HandlerId id = nextHandlerId_++;
     handlers_[ev].push_back({id, std::move(callback)});
     return id;
+}
+
+HandlerId SocketIOComponent::On(const std::string& ev, const Component& owner,
+                                SocketIOHandler callback) {
+    const HandlerId id = nextHandlerId_++;
+    handlers_[ev].push_back({id, std::move(callback), true, owner.lifetime()});
+    return id;
+}
+
+void SocketIOComponent::pruneOwnerless() {
+    for (auto it = handlers_.begin(); it != handlers_.end();) {
+        std::erase_if(it->second, [](const Registration& r) { return !r.live(); });
+        it = it->second.empty() ? handlers_.erase(it) : std::next(it);
+    }
 }
 
 bool SocketIOComponent::Off(const std::string& ev, HandlerId id) {
@@ -357,7 +369,9 @@ std::vector<std::string> SocketIOComponent::registeredEvents() const {
 
 std::size_t SocketIOComponent::handlerCount(const std::string& ev) const {
     const auto it = handlers_.find(ev);
-    return it == handlers_.end() ? 0 : it->second.size();
+    if (it == handlers_.end()) return 0;
+    return static_cast<std::size_t>(std::count_if(it->second.begin(), it->second.end(),
+                                                  [](const Registration& r) { return r.live(); }));
 }
 
 void SocketIOComponent::registerSessionWide(const std::string& ev, const SocketIOHandler& handler) {
@@ -418,7 +432,6 @@ void SocketIOComponent::EmitMessage(const nlohmann::json& payload, int id) {
     net::Packet packet;
     packet.enginePacketType = net::EnginePacketType::Message;
     packet.socketPacketType = net::SocketPacketType::Event;
-    packet.nsp = "/";
     packet.id = id;
     packet.json = payload;
     EmitPacket(packet);
@@ -468,6 +481,7 @@ void SocketIOComponent::onApplicationQuit() {
 }
 
 void SocketIOComponent::onDestroy() {
+    world().services().withdraw(*this);
     stopThreads();
 }
 

@@ -40,11 +40,9 @@ enum class EventSource {
 /// two locks; update() drains them in arrival order.
 class SocketIOComponent final : public Component {
   public:
+    static constexpr const char* kServiceName = "SocketIOComponent (the server session)";
     /// Called with a JSON answer of an acknowledgement request.
     using AckAction = std::function<void(const nlohmann::json& answer)>;
-    /// Switches the scene as the hub's scene switch does (handler reset, time scale,
-    /// load, tracking).
-    using SceneSwitch = std::function<void(const std::string& sceneName)>;
     /// Sees every event that is dispatched, with or without handlers, before its handlers.
     using DispatchMonitor = std::function<void(const net::SocketIOEvent& e, EventSource source)>;
 
@@ -56,6 +54,7 @@ class SocketIOComponent final : public Component {
     /// Template attributes: "url", "getServerIPOnRemoteConfig", "debugMode",
     /// "reconnectDelay" (ms), "ackExpirationTime" (s), "pingInterval" (ms), "pingTimeout" (s).
     void configure(Properties& properties, const std::vector<TemplateElement>& children) override;
+    void awake() override;
     void update() override;
     void onApplicationPause(bool paused) override;
     void onApplicationQuit() override;
@@ -76,9 +75,6 @@ class SocketIOComponent final : public Component {
 
     // --- Plug-in points of the other services ---
 
-    /// The hub installs its scene switch here. Without one the session resets its handlers,
-    /// sets the time scale to 1 and loads the scene itself.
-    void setSceneSwitch(SceneSwitch sceneSwitch) { sceneSwitch_ = std::move(sceneSwitch); }
     /// The connection watchdog hands in its part of the session-wide handler set; the next
     /// SocketEventReset registers them.
     void setSessionWideHandlers(SessionWideHandlers handlers) {
@@ -104,6 +100,9 @@ class SocketIOComponent final : public Component {
     /// Appends `callback` to the handlers of `ev` and returns its registration id. Adding
     /// the same callback twice makes it run twice per event.
     HandlerId On(const std::string& ev, SocketIOHandler callback);
+    /// Like On(ev, callback), owned by `owner`: the handler never runs after `owner` is
+    /// destroyed and its registration goes away by itself, so a screen keeps no handler ids.
+    HandlerId On(const std::string& ev, const Component& owner, SocketIOHandler callback);
     /// Removes the registration `id` of `ev`; an emptied list leaves the registry.
     /// False when there was no such registration.
     bool Off(const std::string& ev, HandlerId id);
@@ -183,7 +182,8 @@ class SocketIOComponent final : public Component {
     void expireOneAck();
     void dispatch(const net::SocketIOEvent& e, EventSource source);
     void checkScene();
-    void switchScene(const std::string& sceneName);
+    /// Drops the registrations whose owner was destroyed.
+    void pruneOwnerless();
     void raise(const std::string& name);
     void EmitMessage(const nlohmann::json& payload, int id);
     void EmitPacket(const net::Packet& packet);
@@ -193,7 +193,6 @@ class SocketIOComponent final : public Component {
     SocketIOSettings settings_;
     std::atomic<bool> isPaused_{false};
     bool socketIsReady_ = false;
-    SceneSwitch sceneSwitch_;
     std::string sid_;
     std::atomic<bool> connected_{false};
     /// Set by the quit: no new connection may open while the last packets go out.
@@ -205,6 +204,9 @@ class SocketIOComponent final : public Component {
     struct Registration {
         HandlerId id;
         SocketIOHandler handler;
+        bool owned = false;
+        std::weak_ptr<const void> owner;  ///< when owned: expires with the owner
+        bool live() const { return !owned || !owner.expired(); }
     };
     std::map<std::string, std::vector<Registration>> handlers_;
     HandlerId nextHandlerId_ = 1;

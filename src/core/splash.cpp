@@ -4,6 +4,7 @@
 #include "core/languages.h"
 #include "core/popup.h"
 #include "core/pref_keys.h"
+#include "core/scene_names.h"
 #include "core/socket_io_component.h"
 #include "engine/audio_source.h"
 #include "engine/log.h"
@@ -38,9 +39,8 @@ void Splash::start() {
         fx->setVolume(prefGet(prefs, pref::soundVolume, 1.0f));
     mainMusicSource_ = player(world(), "mainMusicSource");
     splashSound_ = player(world(), "splashSound");
-    lang_ = findHub(world());
-    if (Node* s = world().findByName("SocketIO"))
-        socket_ = s->getComponent<core::SocketIOComponent>();
+    lang_ = &service<Languages>();
+    socket_ = &service<core::SocketIOComponent>();
     prefSet(prefs, pref::activeVsPage, 0);
     prefSet(prefs, pref::targetLanguage, 0);
     if (prefGet(prefs, pref::privacyPolicy) != 1) {
@@ -58,7 +58,7 @@ void Splash::update() {
 }
 
 void Splash::setFirstOpenSettings() {
-    if (lang_) lang_->setSystemLanguage();
+    lang_->setSystemLanguage();
     Prefs& prefs = world().prefs();
     prefSet(prefs, pref::targetLanguage, 0);
     prefSet(prefs, pref::soundVolume, 1.0f);
@@ -90,8 +90,8 @@ void Splash::privacyPolicyNo() {
 }
 
 void Splash::isConnectedServer() {
-    if (socket_ && socket_->IsConnected()) {
-        if (lang_) lang_->SceneLoad("LoginAccounts");
+    if (socket_->IsConnected()) {
+        lang_->SceneLoad(scene::LoginAccounts);
         return;
     }
     if (connectCounter == maxConnectTry) {

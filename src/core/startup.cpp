@@ -1,5 +1,6 @@
 #include "core/startup.h"
 
+#include "core/scene_names.h"
 #include "engine/animator.h"
 #include "engine/audio_source.h"
 #include "engine/node.h"
@@ -15,7 +16,7 @@ void DontDestroy::start() {
 void LoadAwake::update() {
     if (loaded_) return;
     loaded_ = true;
-    world().loadScene("Splash");
+    world().loadScene(scene::Splash);
 }
 
 void MuteWhenAnimationEnds::configure(Properties& p, const std::vector<TemplateElement>&) {

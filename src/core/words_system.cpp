@@ -5,7 +5,12 @@
 
 namespace wordsky {
 
+void WordsSystem::onDestroy() {
+    world().services().withdraw(*this);
+}
+
 void WordsSystem::awake() {
+    world().services().provide(*this);
     auto& resources = world().resources();
     database_.load([&](const std::string& path) { return resources.text(path); });
     for (const auto& issue : database_.issues()) {

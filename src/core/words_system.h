@@ -9,8 +9,10 @@ namespace wordsky {
 /// through the resources when it wakes. Lookups never fail (see `WordDatabase`).
 class WordsSystem : public Component {
   public:
+    static constexpr const char* kServiceName = "WordsSystem (the word database)";
     std::string typeName() const override { return "WordsSystem"; }
     void awake() override;
+    void onDestroy() override;
 
     const WordDatabase& database() const { return database_; }
     const Word& getWord(std::int32_t id) const { return database_.getWord(id); }

@@ -1,6 +1,7 @@
 #include "platform/deep_link.h"
 
-#include "core/socket_io_component.h"
+#include "core/scene_names.h"
+#include "core/scene_switch.h"
 #include "engine/log.h"
 #include "engine/node.h"
 #include "engine/world.h"
@@ -30,19 +31,16 @@ std::vector<std::string> split(const std::string& text, char separator) {
 
 /// Screens that come before the login is done; the start-up scene is no screen at all.
 bool isBeforeLogin(const std::string& scene) {
-    return scene.empty() || scene == "Startup" || scene == "Splash" || scene == "LoginAccounts";
+    return scene.empty() || scene == scene::Startup || scene == scene::Splash ||
+           scene == scene::LoginAccounts;
 }
 
 }  // namespace
 
 void DeepLink::start() {
-    sdk::PlatformServices* services = sdk::findPlatformServices(world());
-    sdk::AppIntents* intents = services ? services->intents() : nullptr;
+    sdk::AppIntents* intents = service<sdk::PlatformServices>().intents();
     if (!intents) return;
-    std::weak_ptr<int> alive = alive_;
-    intents->setOnNewIntent([this, alive] {
-        if (!alive.expired()) getDeepLink();
-    });
+    intents->setOnNewIntent(guarded([this] { getDeepLink(); }));
     getDeepLink();
 }
 
@@ -58,8 +56,7 @@ bool DeepLink::loginIsOver() const {
 }
 
 void DeepLink::getDeepLink() {
-    sdk::PlatformServices* services = sdk::findPlatformServices(world());
-    sdk::AppIntents* intents = services ? services->intents() : nullptr;
+    sdk::AppIntents* intents = service<sdk::PlatformServices>().intents();
     if (!intents) return;
     const std::string link = trim(intents->currentIntentData());
     if (!link.empty()) processDeepLink(link);
@@ -83,17 +80,15 @@ void DeepLink::processDeepLink(const std::string& link) {
     getData = data[2];
     date = data[3];
     // The start-up scene is registered too, but loading it again would double every service.
-    if (path.empty() || path == "Startup" || !world().scenes().find(path)) {
+    if (path.empty() || path == scene::Startup || !world().scenes().find(path)) {
         log().warn("deep link: \"{}\" is no screen of the application", path);
         return;
     }
     if (date == last_deeplink_time) return;
     last_deeplink_time = date;
     log().info("deep link: opening {}", path);
-    if (Node* s = world().findByName("SocketIO")) {
-        if (auto* socket = s->getComponent<core::SocketIOComponent>()) socket->SocketEventReset();
-    }
-    world().loadScene(path);
+    // A link is not a move of the player's own: it is not tracked, and the clock stays.
+    switchScene(world(), path, {SceneSwitch::Tracking::Skip, SceneSwitch::TimeScale::Keep});
 }
 
 }  // namespace wordsky

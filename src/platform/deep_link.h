@@ -44,7 +44,6 @@ class DeepLink : public Component {
   private:
     bool loginIsOver() const;
     std::optional<std::string> waiting_;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace wordsky

@@ -13,9 +13,16 @@ void FirebaseFunctions::configure(Properties& p, const std::vector<TemplateEleme
     remoteConfigSource_ = p.string("remoteConfigSource", remoteConfigSource_);
 }
 
+void FirebaseFunctions::awake() {
+    world().services().provide(*this);
+}
+
+void FirebaseFunctions::onDestroy() {
+    world().services().withdraw(*this);
+}
+
 void FirebaseFunctions::start() {
-    if (Node* node = world().findByName("SocketIO"))
-        socket_ = node->getComponent<core::SocketIOComponent>();
+    socket_ = &service<core::SocketIOComponent>();
     // An invitation opened in an earlier run is stale by now.
     prefSet(world().prefs(), pref::gameInviteAcceptWithNotificationDavetID, "");
     if (!remoteConfig_) {
@@ -23,11 +30,6 @@ void FirebaseFunctions::start() {
         options.source = remoteConfigSource_;
         options.storeFile = world().device().dataFolder() / "remote-config.json";
         remoteConfig_ = std::make_unique<sdk::DesktopRemoteConfig>(std::move(options));
-    }
-    if (!socket_) {
-        log().error(
-            "FirebaseFunctions: no session client on \"SocketIO\"; the session cannot start");
-        return;
     }
     sessionStart_.emplace(*remoteConfig_, *socket_, world().device().applicationVersion(),
                           [this](sdk::RemoteConfig&) { subscribeToPush(); });
@@ -43,20 +45,14 @@ bool FirebaseFunctions::remoteConfigFetchCompleted() const {
 }
 
 void FirebaseFunctions::subscribeToPush() {
-    sdk::PlatformServices* services = sdk::findPlatformServices(world());
-    sdk::PushMessaging* push = services ? services->push() : nullptr;
+    sdk::PushMessaging* push = service<sdk::PlatformServices>().push();
     if (!push) {
         log().warn("FirebaseFunctions: no push messaging on this platform");
         return;
     }
-    std::weak_ptr<int> alive = alive_;
     push->subscribe(
-        [this, alive](const std::string& token) {
-            if (!alive.expired()) onTokenReceived(token);
-        },
-        [this, alive](const sdk::PushMessage& message) {
-            if (!alive.expired()) onMessageReceived(message);
-        });
+        guarded([this](const std::string& token) { onTokenReceived(token); }),
+        guarded([this](const sdk::PushMessage& message) { onMessageReceived(message); }));
     pushSubscribed_ = true;
 }
 

@@ -20,7 +20,10 @@ namespace wordsky {
 /// opened duel invitation becomes "gameInviteAcceptWithNotificationDavetID").
 class FirebaseFunctions final : public Component {
   public:
+    static constexpr const char* kServiceName = "FirebaseFunctions (push and remote configuration)";
     std::string typeName() const override { return "FirebaseFunctions"; }
+    void awake() override;
+    void onDestroy() override;
     /// Template attribute "remoteConfigSource": an http(s) address or a local JSON file.
     void configure(Properties& properties, const std::vector<TemplateElement>& children) override;
     void start() override;
@@ -37,8 +40,6 @@ class FirebaseFunctions final : public Component {
     /// The remote configuration, for the typed reads of other screens; null before start.
     sdk::RemoteConfig* remoteConfig() const { return remoteConfig_.get(); }
 
-    /// The session client (object "SocketIO"), found at start; null when there is none.
-    core::SocketIOComponent* socket() const { return socket_; }
     /// The fetch has finished and the session has not been started from it yet.
     bool remoteConfigFetchCompleted() const;
 
@@ -61,8 +62,6 @@ class FirebaseFunctions final : public Component {
     std::optional<core::SocketIOSessionStart> sessionStart_;
     void subscribeToPush();
     bool pushSubscribed_ = false;
-    /// Push callbacks check it: the push service may outlive this component.
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace wordsky

@@ -4,9 +4,8 @@ namespace wordsky {
 
 class World;
 
-/// Registers the platform integrations in `world`: their component types, the persistent
-/// "DeepLink" service, and the desktop platform services (configured from the data folder)
-/// unless services were installed already.
+/// Registers the component types of the platform integrations ("FirebaseFunctions",
+/// "DeepLink") in `world`.
 void registerPlatform(World& world);
 
 }  // namespace wordsky

@@ -6,6 +6,14 @@
 
 namespace wordsky::sdk {
 
+void PlatformServices::awake() {
+    world().services().provide(*this);
+}
+
+void PlatformServices::onDestroy() {
+    world().services().withdraw(*this);
+}
+
 void PlatformServices::update() {
     if (services_.gameServices) services_.gameServices->poll();
     if (services_.socialLogin) services_.socialLogin->poll();
@@ -23,11 +31,6 @@ PlatformServices::Set desktopPlatformServices(const std::filesystem::path& dataF
     set.push = std::make_shared<DesktopPushMessaging>(dataFolder / "push-token");
     set.intents = std::make_shared<DesktopAppIntents>();
     return set;
-}
-
-PlatformServices* findPlatformServices(World& world) {
-    Node* node = world.findByName("PlatformServices");
-    return node ? node->getComponent<PlatformServices>() : nullptr;
 }
 
 PlatformServices& installPlatformServices(World& world, PlatformServices::Set services) {

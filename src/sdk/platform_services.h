@@ -30,9 +30,12 @@ class PlatformServices final : public Component {
         std::shared_ptr<AppIntents> intents;
     };
 
+    static constexpr const char* kServiceName = "PlatformServices (the platform's SDKs)";
     explicit PlatformServices(Set services) : services_(std::move(services)) {}
 
     std::string typeName() const override { return "PlatformServices"; }
+    void awake() override;
+    void onDestroy() override;
     void update() override;
 
     GameServicesSignIn* gameServices() const { return services_.gameServices.get(); }
@@ -51,7 +54,5 @@ PlatformServices::Set desktopPlatformServices(const std::filesystem::path& dataF
 
 /// Puts `services` on a new persistent object "PlatformServices", replacing an earlier one.
 PlatformServices& installPlatformServices(World& world, PlatformServices::Set services);
-/// The installed services, or null.
-PlatformServices* findPlatformServices(World& world);
 
 }  // namespace wordsky::sdk

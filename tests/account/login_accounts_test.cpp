@@ -74,8 +74,7 @@ TEST_F(Login, EveryFailedLookupLogsInWithNoneForTheLocation) {
 }
 
 TEST_F(Login, ANoHostAtAllStillLogsIn) {
-    sessionUrl =
-        "ws://127.0.0.1:1/socket.io/?EIO=3&transport=websocket";  // nothing listens on port 1
+    gameHost = "http://127.0.0.1:1";  // nothing listens on port 1
     boot();
     EXPECT_EQ(waitEmitted("login")["country_code"], "None");
 }

@@ -2,10 +2,9 @@
 // interface languages and compared with committed reference pictures.
 #include <gtest/gtest.h>
 
-#include "app/game_setup.h"
 #include "engine/render/headless_renderer.h"
+#include "harness/game_harness.h"
 #include "harness/reference_image.h"
-#include "harness/scene_harness.h"
 
 namespace wordsky {
 namespace {
@@ -20,13 +19,11 @@ class SplashScreenshot : public ::testing::TestWithParam<SplashLanguage> {};
 
 TEST_P(SplashScreenshot, TheConsentPopupReadsRightAndLooksAsCommitted) {
     const auto& p = GetParam();
-    harness::HarnessOptions o;
+    harness::GameOptions o;
     o.deviceLanguage = p.locale;
-    o.setup = [](World& w) { registerGame(w); };
-    harness::SceneHarness h(o);
+    harness::GameHarness h(std::move(o));
     HeadlessRenderer renderer;
     h.world().setRenderer(&renderer);
-    h.loadScene("Startup");
     h.advance(2.0);  // the splash animation and the popup's opening have ended
     ASSERT_EQ(h.world().currentSceneName(), "Splash");
     EXPECT_TRUE(h.showsText(p.title)) << p.locale;

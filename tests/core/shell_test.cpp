@@ -1,5 +1,3 @@
-#include "core/shell.h"
-
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -8,6 +6,7 @@
 #include "core/languages.h"
 #include "core/popup.h"
 #include "core/pref_keys.h"
+#include "core/scene_names.h"
 #include "core/socket_io_component.h"
 #include "core/widgets/multiple_scroll_view.h"
 #include "engine/animator.h"
@@ -15,24 +14,24 @@
 #include "engine/ui/scroll_view.h"
 #include "engine/ui/ui_layout.h"
 #include "harness/fake_server.h"
-#include "harness/scene_harness.h"
+#include "harness/game_harness.h"
 
 namespace wordsky {
 namespace {
 
 using harness::FakeServer;
-using harness::HarnessOptions;
-using harness::SceneHarness;
+using harness::GameHarness;
+using harness::GameOptions;
 using harness::TempDir;
 
 // The real start-up scene, splash and popups, with the session on the in-memory server and
 // two stand-in screens for the places the shell leads to.
 struct ShellTest : ::testing::Test {
     TempDir dir;
-    FakeServer server;
-    std::unique_ptr<SceneHarness> h;
+    std::unique_ptr<GameHarness> h;
 
     void boot(bool returningPlayer, bool serverUp = true) {
+        // A screen with one canvas, where popups go when there is no front canvas.
         dir.write("Scenes/MainMenu.xml", R"(<scene><node name="Canvas"><Canvas/></node></scene>)");
         dir.write("Scenes/LoginStandIn.xml",
                   R"(<scene><node name="Canvas"><Canvas/></node></scene>)");
@@ -40,35 +39,27 @@ struct ShellTest : ::testing::Test {
         dir.write("Scenes/Game.xml", R"(<scene><node name="Canvas"><Canvas/>
             <node name="TP"><Text/><GetTeviPuan/></node><node name="Ruby"><Text/><GetRuby/></node>
             <node name="Name"><Text/><writeUsernameText/></node></node></scene>)");
-        HarnessOptions o;
+        GameOptions o;
         o.extraRoots = {dir.path()};
-        o.setup = [](World& w) {
-            registerCore(w);
-            w.scenes().add("MainMenu", "Scenes/MainMenu", nullptr);
-            // The shell only leads to the login screen; what happens there is tested with it.
-            w.scenes().add("LoginAccounts", "Scenes/LoginStandIn", nullptr);
-            w.scenes().add("GameMulti", "Scenes/GameMulti", nullptr);
-            w.scenes().add("Game", "Scenes/Game", nullptr);
+        o.prefs = [returningPlayer](Prefs& p) {
+            if (returningPlayer) prefSet(p, pref::privacyPolicy, 1);
         };
-        h = std::make_unique<SceneHarness>(o);
-        if (returningPlayer) prefSet(h->world().prefs(), pref::privacyPolicy, 1);
-        if (!serverUp) server.dropConnection();
-        h->loadScene("Startup");
-        socket().setTransport(server.takeClientTransport());
-        socket().SocketIOStart();
+        o.beforeFirstScreen = [](World& w) {
+            // The shell only leads to the login screen; what happens there is tested with it.
+            w.scenes().replace(scene::LoginAccounts, "Scenes/LoginStandIn", nullptr);
+            w.scenes().add(scene::GameMulti, "Scenes/GameMulti", nullptr);
+            w.scenes().add(scene::Game, "Scenes/Game", nullptr);
+        };
+        h = std::make_unique<GameHarness>(std::move(o));
+        if (!serverUp) server().dropConnection();
     }
 
-    core::SocketIOComponent& socket() {
-        return *h->world().findByName("SocketIO")->getComponent<core::SocketIOComponent>();
-    }
-    Languages& hub() { return *findHub(h->world()); }
+    FakeServer& server() { return h->server(); }
+    core::SocketIOComponent& socket() { return h->session(); }
+    Languages& hub() { return h->hub(); }
 
     void waitConnected() {
-        for (int i = 0; i < 300 && !socket().IsConnected(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            h->step();
-        }
-        ASSERT_TRUE(socket().IsConnected());
+        ASSERT_TRUE(h->runUntil([&] { return socket().IsConnected(); }));
     }
 
     int popupsOnScreen() {
@@ -79,7 +70,7 @@ struct ShellTest : ::testing::Test {
 
     std::vector<std::string> trackedScenes() {
         std::vector<std::string> out;
-        for (const auto& e : server.emitted()) {
+        for (const auto& e : server().emitted()) {
             if (e.name == "playerEvent" && e.data)
                 out.push_back((*e.data)["event"].get<std::string>());
         }
@@ -113,7 +104,7 @@ TEST_F(ShellTest, EverySceneSwitchSendsOneTrackingEventAndResetsTheTimeScale) {
     waitConnected();
     h->advance(3.0);
     ASSERT_EQ(h->world().currentSceneName(), "LoginAccounts");
-    server.clearEmitted();
+    server().clearEmitted();
     for (const char* scene : {"MainMenu", "Game", "Splash"}) {
         h->world().clock().setTimeScale(0.0);
         hub().SceneLoad(scene);
@@ -121,7 +112,7 @@ TEST_F(ShellTest, EverySceneSwitchSendsOneTrackingEventAndResetsTheTimeScale) {
         EXPECT_EQ(h->world().currentSceneName(), scene);
         EXPECT_EQ(h->world().clock().timeScale(), 1.0);
     }
-    ASSERT_TRUE(server.waitForEmitted("playerEvent", 3, std::chrono::seconds(2)));
+    ASSERT_TRUE(server().waitForEmitted("playerEvent", 3, std::chrono::seconds(2)));
     EXPECT_EQ(trackedScenes(),
               (std::vector<std::string>{"{'key':'3','data':[{'key':'scene','value':'MainMenu'}]}",
                                         "{'key':'3','data':[{'key':'scene','value':'Game'}]}",
@@ -194,7 +185,7 @@ TEST_F(ShellTest, BalanceWidgetsShowAStoredBalanceWithinOneFixedStep) {
     waitConnected();
     hub().SceneLoad("Game");
     h->step();
-    server.push("myTPandRuby", nlohmann::json{{"tp", "1250"}, {"ruby", "7"}});
+    server().push("myTPandRuby", nlohmann::json{{"tp", "1250"}, {"ruby", "7"}});
     prefSet(h->world().prefs(), pref::userName, "Nightowl");
     for (int i = 0; i < 200 && prefGet(h->world().prefs(), pref::currentRuby) != 7; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -223,7 +214,7 @@ TEST_F(ShellTest, WatchdogPopupAppearsOnceWithinHalfASecondButNeverInADuel) {
     EXPECT_LE(shownAt, 0.52);
     h->advance(5.0);
     EXPECT_EQ(popupsOnScreen(), 1) << "one popup however long the loss lasts";
-    EXPECT_EQ(server.countEmitted("checkConnection"), 0);
+    EXPECT_EQ(server().countEmitted("checkConnection"), 0);
 
     hub().SceneLoad("GameMulti");
     h->step();
@@ -239,7 +230,7 @@ TEST_F(ShellTest, WatchdogPopupAppearsOnceWithinHalfASecondButNeverInADuel) {
 TEST_F(ShellTest, TheServerForgettingThePlayerLeadsToSplashWithinTwoSeconds) {
     boot(true);
     waitConnected();
-    server.onEvent("checkConnection", [](FakeServer& s, const harness::EmittedEvent&) {
+    server().onEvent("checkConnection", [](FakeServer& s, const harness::EmittedEvent&) {
         s.push("checkConnectionResponse", nlohmann::json{{"response", "false"}});
     });
     hub().SceneLoad("MainMenu");

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/core_components.h"
+#include "core/scene_names.h"
 #include "core/socket_io_backoff.h"
 #include "net/json_limits.h"
 #include "net/value_text.h"
@@ -316,19 +316,45 @@ TEST(SocketIOSessionTest, ACloseOfTheSocketFromAnotherSceneLeadsToSplash) {
     }
 }
 
-TEST(SocketIOSessionTest, TheSceneSwitchOfTheHubIsUsedWhenInstalled) {
+TEST(SocketIOSessionTest, ACloseFromAnotherSceneDropsTheScreensHandlers) {
     FakeSession s;
-    s.session().loadScene("MainMenu");
-    std::vector<std::string> requested;
-    s.socket().setSceneSwitch([&](const std::string& scene) { requested.push_back(scene); });
+    s.session().loadScene(scene::MainMenu);
+    int menuEvents = 0;
+    s.socket().On("menuOnly", [&](const net::SocketIOEvent&) { ++menuEvents; });
     ASSERT_TRUE(s.startConnected());
     s.server().closeConnection();
-    ASSERT_TRUE(s.frameUntil([&] { return !requested.empty(); }));
-    s.frame();
-    EXPECT_EQ(requested, (std::vector<std::string>{"Splash"}));
+    ASSERT_TRUE(s.frameUntil([&] { return s.world().currentSceneName() == scene::Splash; }));
+    EXPECT_EQ(s.socket().handlerCount("menuOnly"), 0u);
+    EXPECT_EQ(s.socket().handlerCount("myTPandRuby"), 1u) << "the session-wide set stays";
 }
 
-TEST(SocketIOSessionTest, ACloseTimeScaleIsResetByTheFallbackSceneSwitch) {
+TEST(SocketIOSessionTest, AnOwnedHandlerEndsWithItsOwner) {
+    struct Screen : Component {
+        std::string typeName() const override { return "Screen"; }
+    };
+    FakeSession s;
+    s.session().loadScene(scene::MainMenu);
+    ASSERT_TRUE(s.startConnected());
+    Node& node = s.world().sceneRoot().addChild("Screen");
+    auto& screen = node.addComponent<Screen>();
+    int calls = 0;
+    s.socket().On("nowScore", screen, [&](const net::SocketIOEvent&) { ++calls; });
+    s.server().push("nowScore");
+    ASSERT_TRUE(s.sync());
+    EXPECT_EQ(calls, 1);
+    node.destroy();
+    s.frame();
+    EXPECT_EQ(s.socket().handlerCount("nowScore"), 0u);
+    s.server().push("nowScore");
+    ASSERT_TRUE(s.sync());
+    EXPECT_EQ(calls, 1) << "a destroyed screen hears nothing";
+    s.frame();
+    const auto names = s.socket().registeredEvents();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "nowScore"), 0)
+        << "the registration went away by itself";
+}
+
+TEST(SocketIOSessionTest, ACloseResetsTheTimeScale) {
     FakeSession s;
     s.session().loadScene("Game");
     ASSERT_TRUE(s.startConnected());
@@ -472,7 +498,7 @@ TEST(SocketIOBalanceTest, ReloadAsksForTheBalancesWithoutPayload) {
 
 TEST(SocketIOSettingsTest, TheServiceTemplateSetsTheTimingsAndTheCodeDefaultsStay) {
     SessionWorld w;
-    registerCoreComponents(w.world().components());
+    w.world().components().add<SocketIOComponent>("SocketIOComponent");
     auto nodes = w.world().templates().buildFromText("service.xml", R"(<scene>
         <node name="SocketIO">
           <SocketIOComponent url="ws://127.0.0.1:5099/socket.io/?EIO=4&amp;transport=websocket"

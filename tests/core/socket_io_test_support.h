@@ -2,80 +2,56 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <random>
 #include <string>
 #include <thread>
 
+#include "core/languages.h"
+#include "core/localization_manager.h"
+#include "core/scene_names.h"
 #include "core/socket_io_component.h"
 #include "engine/world.h"
 #include "harness/fake_server.h"
+#include "harness/scene_harness.h"
 
 namespace wordsky::core::test {
 
-/// A folder under the system temp folder, removed with the object.
-class ScratchFolder {
-  public:
-    ScratchFolder() {
-        std::random_device seed;
-        path_ = std::filesystem::temp_directory_path() /
-                ("wordsky-session-" + std::to_string(seed()) + "-" + std::to_string(seed()));
-        std::filesystem::create_directories(path_);
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path write(const std::string& relative, const std::string& text) const {
-        const auto file = path_ / relative;
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file) << text;
-        return file;
-    }
-
-  private:
-    std::filesystem::path path_;
-};
-
 /// A headless world with the scenes "Splash", "MainMenu", "Game" and "GameMulti" (empty
-/// templates) and the persistent object "SocketIO" holding the session client.
+/// templates), the persistent object "SocketIO" holding the session client, and the hub the
+/// session's scene switch tracks through.
 class SessionWorld {
   public:
-    static constexpr double kFrame = 1.0 / 60.0;
+    static constexpr double kFrame = harness::SceneHarness::kFrame;
 
     SessionWorld() {
-        for (const char* scene : {"Splash", "MainMenu", "Game", "GameMulti"}) {
+        for (const char* scene : {scene::Splash, scene::MainMenu, scene::Game, scene::GameMulti}) {
             folder_.write(std::string("Scenes/") + scene + ".xml", "<scene></scene>");
         }
-        WorldConfig config;
-        config.prefsFile = folder_.path() / "prefs.db";
-        config.dataFolder = folder_.path();
-        config.resourceRoots = {folder_.path()};
-        config.seed = 1;
-        world_ = std::make_unique<World>(config);
-        for (const char* scene : {"Splash", "MainMenu", "Game", "GameMulti"}) {
-            world_->scenes().add(scene, std::string("Scenes/") + scene, {});
-        }
-        Node& service = world_->persistentRoot().addChild("SocketIO");
-        socket_ = &service.addComponent<SocketIOComponent>();
+        harness::HarnessOptions options;
+        options.extraRoots = {folder_.path()};
+        options.dataFolder = folder_.path();
+        options.setup = [this](World& world) {
+            for (const char* scene :
+                 {scene::Splash, scene::MainMenu, scene::Game, scene::GameMulti}) {
+                world.scenes().add(scene, std::string("Scenes/") + scene, {});
+            }
+            socket_ =
+                &world.persistentRoot().addChild("SocketIO").addComponent<SocketIOComponent>();
+            Node& hub = world.persistentRoot().addChild("Language");
+            hub.addComponent<LocalizationManager>();
+            hub.addComponent<Languages>();
+        };
+        harness_ = std::make_unique<harness::SceneHarness>(options);
     }
 
-    World& world() { return *world_; }
+    World& world() { return harness_->world(); }
     SocketIOComponent& socket() { return *socket_; }
     const std::filesystem::path& folder() const { return folder_.path(); }
 
     /// Loads `scene` and runs the frame that switches to it.
-    void loadScene(const std::string& scene) {
-        world_->loadScene(scene);
-        frame();
-    }
-    void frame(double seconds = kFrame) { world_->frame(seconds); }
+    void loadScene(const std::string& scene) { harness_->loadScene(scene); }
+    void frame(double seconds = kFrame) { world().frame(seconds); }
 
     /// Runs frames until `done` holds or `timeout` of real time passed. The worker threads
     /// run in real time, so the loop yields between frames.
@@ -91,11 +67,11 @@ class SessionWorld {
     }
 
     /// Frees the world (and the session with its threads) before the server goes.
-    void destroy() { world_.reset(); }
+    void destroy() { harness_.reset(); }
 
   private:
-    ScratchFolder folder_;
-    std::unique_ptr<World> world_;
+    harness::TempDir folder_;
+    std::unique_ptr<harness::SceneHarness> harness_;
     SocketIOComponent* socket_ = nullptr;
 };
 

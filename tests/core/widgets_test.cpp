@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/shell.h"
+#include "core/core_registration.h"
 #include "core/widgets/multiple_scroll_view.h"
 #include "engine/audio_source.h"
 #include "engine/ui/scroll_view.h"

@@ -2,59 +2,41 @@
 
 #include <thread>
 
-#include "app/game_setup.h"
 #include "core/pref_keys.h"
+#include "core/scene_names.h"
 #include "core/socket_io_component.h"
 #include "engine/node.h"
 #include "engine/world.h"
-#include "harness/fake_server.h"
-#include "harness/scene_harness.h"
+#include "harness/game_harness.h"
 #include "platform/deep_link.h"
 #include "platform/firebase_functions.h"
 #include "sdk/platform_services.h"
-#include "sdk/scripted_remote_config.h"
 
 namespace wordsky {
 namespace {
 
-// The real start-up scene with the session on the in-memory server, FirebaseFunctions on a
-// scripted remote configuration, and desktop push messaging and intents the test feeds.
+// The real game with the session on the in-memory server, FirebaseFunctions on a scripted
+// remote configuration, and desktop push messaging and intents the test feeds.
 struct Platform : ::testing::Test {
     harness::TempDir data;
-    harness::FakeServer server;
     std::shared_ptr<sdk::DesktopPushMessaging> push;
     std::shared_ptr<sdk::DesktopAppIntents> intents = std::make_shared<sdk::DesktopAppIntents>();
-    std::unique_ptr<harness::SceneHarness> h;
+    std::unique_ptr<harness::GameHarness> h;
     FirebaseFunctions* firebase = nullptr;
 
     void boot(const std::function<void(Prefs&)>& prefs = {}) {
         push = std::make_shared<sdk::DesktopPushMessaging>(data.path() / "push-token");
-        harness::HarnessOptions o;
+        harness::GameOptions o;
         o.dataFolder = data.path();
-        o.setup = [this](World& w) {
-            sdk::PlatformServices::Set set;
-            set.push = push;
-            set.intents = intents;
-            sdk::installPlatformServices(w, set);
-            registerGame(w);
-        };
-        h = std::make_unique<harness::SceneHarness>(o);
-        if (prefs) prefs(h->world().prefs());
-        h->loadScene("Startup");
-        firebase = &h->world()
-                        .persistentRoot()
-                        .addChild("FirebaseFunctions")
-                        .addComponent<FirebaseFunctions>();
-        firebase->setRemoteConfig(std::make_unique<sdk::ScriptedRemoteConfig>());
-        auto* socket = h->world().findByName("SocketIO")->getComponent<core::SocketIOComponent>();
-        socket->setTransport(server.takeClientTransport());
-        socket->SocketIOStart();
-        for (int i = 0; i < 400 && !socket->IsConnected(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            h->step();
-        }
-        ASSERT_TRUE(socket->IsConnected());
+        sdk::PlatformServices::Set& set = o.platform.emplace();
+        set.push = push;
+        set.intents = intents;
+        o.prefs = prefs;
+        h = std::make_unique<harness::GameHarness>(std::move(o));
+        firebase = &h->world().services().get<FirebaseFunctions>();
+        ASSERT_TRUE(h->runUntil([&] { return h->session().IsConnected(); }));
     }
+    harness::FakeServer& server() { return h->server(); }
     std::string pending() {
         return prefGet(h->world().prefs(), pref::gameInviteAcceptWithNotificationDavetID);
     }
@@ -97,13 +79,13 @@ TEST_F(Platform, OnlyAnOpenedInvitationBecomesThePendingInvitation) {
 TEST_F(Platform, TheTokenIsKeptAndSentAfterLogin) {
     boot();
     firebase->saveTokenToServer();
-    ASSERT_TRUE(server.waitForEmitted("myFCMToken", 1, std::chrono::seconds(2)));
+    ASSERT_TRUE(server().waitForEmitted("myFCMToken", 1, std::chrono::seconds(2)));
     h->step();
     const std::string token = prefGet(h->world().prefs(), pref::fcmToken);
     ASSERT_EQ(token.size(), 64u);
     firebase->saveTokenToServer();
-    ASSERT_TRUE(server.waitForEmitted("myFCMToken", 2, std::chrono::seconds(2)));
-    EXPECT_EQ((*server.lastEmitted("myFCMToken")->data)["fcmToken"], token);
+    ASSERT_TRUE(server().waitForEmitted("myFCMToken", 2, std::chrono::seconds(2)));
+    EXPECT_EQ((*server().lastEmitted("myFCMToken")->data)["fcmToken"], token);
     EXPECT_EQ(sdk::DesktopPushMessaging(data.path() / "push-token").token(), token)
         << "made once, then kept";
 }
@@ -111,19 +93,17 @@ TEST_F(Platform, TheTokenIsKeptAndSentAfterLogin) {
 // Deep links, on a world past the login (the placeholder main menu).
 struct Links : ::testing::Test {
     std::shared_ptr<sdk::DesktopAppIntents> intents = std::make_shared<sdk::DesktopAppIntents>();
-    std::unique_ptr<harness::SceneHarness> h;
+    std::unique_ptr<harness::GameHarness> h;
 
     void SetUp() override {
-        harness::HarnessOptions o;
-        o.setup = [this](World& w) {
-            sdk::PlatformServices::Set set;
-            set.intents = intents;
-            sdk::installPlatformServices(w, set);
-            registerGame(w);
-            w.scenes().add("Vision", "Scenes/MainMenu", nullptr);
+        harness::GameOptions o;
+        sdk::PlatformServices::Set& set = o.platform.emplace();
+        set.intents = intents;
+        o.beforeFirstScreen = [](World& w) {
+            w.scenes().add(scene::Vision, "Scenes/MainMenu", nullptr);
         };
-        h = std::make_unique<harness::SceneHarness>(o);
-        h->loadScene("MainMenu");
+        h = std::make_unique<harness::GameHarness>(std::move(o));
+        h->loadScene(scene::MainMenu);
     }
     DeepLink& link() { return *h->world().findByName("DeepLink")->getComponent<DeepLink>(); }
     /// Hands `url` to the running client and counts the scene loads it causes.
@@ -155,7 +135,7 @@ TEST_F(Links, MalformedLinksAndUnknownScenesChangeNothing) {
 }
 
 TEST_F(Links, ALinkBeforeTheLoginWaitsUntilItIsOver) {
-    h->world().scenes().add("LoginAccounts", "Scenes/MainMenu", nullptr);
+    h->world().scenes().replace(scene::LoginAccounts, "Scenes/MainMenu", nullptr);
     h->world().loadScene("LoginAccounts");
     h->step();
     intents->deliver("wordsky://Vision/abc/9");
