@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "account/nickname_rules.h"
 #include "content/localization_key.h"
 #include "core/languages.h"
 #include "core/popup.h"
@@ -29,12 +30,6 @@ constexpr Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr int kTargetLanguages = 11;
 /// Azerbaijani: offered as a native language, not (yet) as one to learn.
 constexpr int kUnlearnableLanguage = 6;
-
-std::size_t utf8Length(const std::string& s) {
-    std::size_t n = 0;
-    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-    return n;
-}
 
 std::string trim(const std::string& s) {
     const char* space = " \t\r\n\f\v";
@@ -350,9 +345,16 @@ void LoginAccounts::SocketLoginResponse(const net::SocketIOEvent& e) {
 void LoginAccounts::firstLoginPopupNextButton() {
     auto* field = usernameInput_ ? usernameInput_->getComponent<InputField>() : nullptr;
     const std::string nickname = field ? field->text() : "";
-    if (utf8Length(nickname) < 5) {
-        lang_->notificationPopup("invalidNicknameHead", "invalidNicknameDesc", "okay");
-        return;
+    switch (checkNickname(nickname)) {
+        case NicknameCheck::Accepted:
+            break;
+        case NicknameCheck::TooShort:
+            lang_->notificationPopup("invalidNicknameHead", "invalidNicknameDesc", "okay");
+            return;
+        case NicknameCheck::RefusedCharacters:
+            lang_->notificationPopup("invalidNicknameHead", "invalidNicknameCharactersDesc",
+                                     "okay");
+            return;
     }
     if (newUserButtonClicked) return;
     newUserButtonClicked = true;

@@ -230,6 +230,27 @@ TEST_F(NewPlayer, FourCharactersAreRefusedFiveAreSentOncePerReply) {
     EXPECT_EQ(waitEmitted("newUserPopup", 2)["username"], "Ayşe55");
 }
 
+TEST_F(NewPlayer, ANameTheServerWouldRefuseForItsCharactersIsExplainedAndNotSent) {
+    const std::string explanation =
+        "Your nickname cannot contain quotation marks (\"), backslashes (\\) or invisible "
+        "characters, or begin or end with a space.";
+    for (const char* name :
+         {"Night\"owl", "Night\\owl", "Nightowl ", " Nightowl", "Night\u202Eowl", "Night\towl"}) {
+        SCOPED_TRACE(name);
+        nickname().setText(name);
+        h->press("firstLoginPopupNextButton");
+        h->advance(0.3);
+        EXPECT_TRUE(h->showsText(explanation));
+        EXPECT_FALSE(h->showsText("This nickname is already in use."));
+        EXPECT_FALSE(login().newUserButtonClicked);
+        h->tapText("OKAY");
+        h->advance(0.5);
+        EXPECT_FALSE(h->showsText(explanation));
+    }
+    EXPECT_EQ(server().countEmitted("newUserPopup"), 0);
+    EXPECT_EQ(stepState("FirstLoginStep1"), "OpenPopup");
+}
+
 TEST_F(NewPlayer, StepTwoStoresAndSendsTheChosenLanguageThenLeaves) {
     nickname().setText("Nightowl");
     h->press("firstLoginPopupNextButton");
