@@ -112,6 +112,9 @@ std::map<std::string, Setter> setters() {
     s["force_target_language_english"] = [](const Json& v, ServerSettings& o) {
         o.forceTargetLanguageEnglish = typed<bool>(v, "force_target_language_english");
     };
+    s["desktop_download_page"] = [](const Json& v, ServerSettings& o) {
+        o.desktopDownloadPage = typed<std::string>(v, "desktop_download_page");
+    };
     s["default_character"] = [](const Json& v, ServerSettings& o) {
         o.defaultCharacter = typed<std::string>(v, "default_character");
     };

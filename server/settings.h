@@ -24,6 +24,9 @@ struct ServerSettings {
     std::string remoteServerAddress;  ///< session address handed out; empty: derived from port
     bool settingsTargetLanguageDropdown = true;
     bool forceTargetLanguageEnglish = false;
+    /// Handed out as "desktop_download_page": what a desktop client's update button opens. A
+    /// placeholder address until the operator sets the project's real page.
+    std::string desktopDownloadPage = "https://wordsky.example.org/download";
 
     std::size_t maxUploadBytes = 4 * 1024 * 1024;  ///< largest accepted photo upload body, in bytes
     std::size_t maxFrameBytes = 64 * 1024;         ///< largest accepted WebSocket frame, in bytes

@@ -225,6 +225,7 @@ HttpResponse HttpRoutes::remoteConfig(const HttpRequest& request, const std::str
         {"server_ip", address},
         {"settings_target_language_dropdown", settings_.settingsTargetLanguageDropdown},
         {"force_target_language_english", settings_.forceTargetLanguageEnglish},
+        {"desktop_download_page", settings_.desktopDownloadPage},
     };
     return json(request, config);
 }

@@ -440,7 +440,8 @@ void LoginAccounts::updateAppBtn() {
         log().warn("LoginAccounts: no store on this platform");
         return;
     }
-    store->openStorePage();
+    // A desktop has no store: the remote configuration names its download page.
+    store->openStorePage(service<FirebaseFunctions>().remoteConfig());
 }
 
 void LoginAccounts::appUpdatePopup() {

@@ -4,6 +4,8 @@
 #include "engine/ui/controls.h"
 #include "engine/ui/graphic.h"
 #include "login_test_support.h"
+#include "platform/firebase_functions.h"
+#include "sdk/scripted_remote_config.h"
 
 namespace wordsky::test {
 namespace {
@@ -291,6 +293,26 @@ TEST_F(Login, AnOutdatedVersionOffersTheStorePageAndStaysOpen) {
     h->tapText("OKAY");
     h->tapText("OKAY");
     EXPECT_EQ(opener->opened, (std::vector<std::string>{storeLink, storeLink}));
+    h->advance(2.0);
+    EXPECT_TRUE(h->showsText("UPDATE REQUIRED"));
+    EXPECT_EQ(h->world().currentSceneName(), "LoginAccounts");
+}
+
+TEST_F(Login, OnADesktopTheUpdateButtonOpensTheDownloadPageOfTheRemoteConfiguration) {
+    storeLink = "";  // a desktop has no store
+    country.answer(200, kTurkey);
+    boot();
+    waitEmitted("login");
+    reply({{"response", "versionOutdate"}});
+    h->advance(0.5);
+    h->tapText("OKAY");
+    auto* config = dynamic_cast<sdk::ScriptedRemoteConfig*>(
+        h->world().services().get<FirebaseFunctions>().remoteConfig());
+    ASSERT_NE(config, nullptr);
+    config->setActive({{"desktop_download_page", "https://downloads.example.net/wordsky"}});
+    h->tapText("OKAY");
+    EXPECT_EQ(opener->opened, (std::vector<std::string>{"https://wordsky.example.org/download",
+                                                        "https://downloads.example.net/wordsky"}));
     h->advance(2.0);
     EXPECT_TRUE(h->showsText("UPDATE REQUIRED"));
     EXPECT_EQ(h->world().currentSceneName(), "LoginAccounts");

@@ -198,10 +198,22 @@ TEST_F(HttpTest, RemoteConfigNamesTheSessionAddressForTheClientVersion) {
     EXPECT_EQ(config["v2_10_1_server_ip"], expected);
     EXPECT_EQ(config["settings_target_language_dropdown"], true);
     EXPECT_EQ(config["force_target_language_english"], false);
+    EXPECT_EQ(config["desktop_download_page"], "https://wordsky.example.org/download");
     EXPECT_EQ(httpRequest(server.port(), "GET", "/remote-config.json?version=1_2%22").status, 400);
     // The address it hands out is a working session.
     TestClient client(expected);
     EXPECT_EQ(client.sync(), "false");
+}
+
+TEST(RemoteConfigSettings, TheDesktopDownloadPageIsTheOperatorsSetting) {
+    ServerFixture server{std::filesystem::temp_directory_path() /
+                         ("wsk-http-page-" + std::to_string(::getpid()))};
+    server.settings().desktopDownloadPage = "https://downloads.example.net/wordsky";
+    server.start();
+    HttpResult r = httpRequest(server.port(), "GET", "/remote-config.json");
+    ASSERT_EQ(r.status, 200);
+    EXPECT_EQ(json::parse(r.body)["desktop_download_page"],
+              "https://downloads.example.net/wordsky");
 }
 
 TEST_F(HttpTest, UnknownPathsAndWrongMethodsAreRefused) {
