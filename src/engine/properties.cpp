@@ -27,13 +27,6 @@ std::vector<float> parseFloats(const std::string& key, const std::string& text) 
     return out;
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 }  // namespace
 
 const std::string* Properties::take(const std::string& key) {
@@ -112,10 +105,11 @@ std::optional<Color> Properties::parseColor(const std::string& text) {
     if (hex.size() != 6 && hex.size() != 8) return std::nullopt;
     float ch[4] = {1, 1, 1, 1};
     for (std::size_t i = 0; i < hex.size() / 2; ++i) {
-        const int hi = hexDigit(hex[2 * i]);
-        const int lo = hexDigit(hex[2 * i + 1]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        ch[i] = static_cast<float>(hi * 16 + lo) / 255.0f;
+        unsigned byte = 0;
+        const char* first = hex.data() + 2 * i;
+        const auto [end, error] = std::from_chars(first, first + 2, byte, 16);
+        if (error != std::errc() || end != first + 2) return std::nullopt;
+        ch[i] = static_cast<float>(byte) / 255.0f;
     }
     return Color{ch[0], ch[1], ch[2], ch[3]};
 }
