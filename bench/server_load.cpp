@@ -170,6 +170,8 @@ void BM_ServerLoad(benchmark::State& state) {
     settings.port = 0;
     settings.databasePath = folder / "load.sqlite";
     settings.contentDir = folder;
+    // Every simulated player comes from loopback.
+    settings.maxConnectionsPerAddress = kClients + 16;
     auto words = wordsky::server::loadWordCatalog(WORDSKY_RESOURCES_DIR);
     const int wordCount = std::max<int>(1, static_cast<int>(words.words().size()));
 

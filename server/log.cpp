@@ -37,6 +37,11 @@ std::shared_ptr<spdlog::logger> serverLogger() {
 
 void logLine(spdlog::level::level_enum level, const char* what,
              std::initializer_list<LogField> fields) {
+    logLine(level, what, std::vector<LogField>(fields));
+}
+
+void logLine(spdlog::level::level_enum level, const char* what,
+             const std::vector<LogField>& fields) {
     auto logger = serverLogger();
     if (!logger->should_log(level)) return;
     std::string line = what;
@@ -72,6 +77,42 @@ void HeldLog::release() {
         for (auto& [level, line] : lines_) logger->log(level, line);
     }
     lines_.clear();
+}
+
+RepeatedLines::RepeatedLines(std::chrono::steady_clock::duration window) : window_(window) {}
+
+RepeatedLines::~RepeatedLines() {
+    flush();
+}
+
+void RepeatedLines::log(spdlog::level::level_enum level, const char* what,
+                        std::initializer_list<LogField> fields) {
+    auto now = std::chrono::steady_clock::now();
+    auto [it, fresh] = kinds_.try_emplace(what);
+    Kind& kind = it->second;
+    if (fresh || now - kind.writtenAt >= window_) {
+        kind.writtenAt = now;
+        return write(it->first, kind, level, fields);
+    }
+    ++kind.suppressed;
+    kind.level = level;
+    kind.last = fields;
+}
+
+void RepeatedLines::flush() {
+    for (auto& [what, kind] : kinds_) {
+        if (kind.suppressed == 0) continue;
+        --kind.suppressed;  // the last one is written now
+        write(what, kind, kind.level, std::move(kind.last));
+    }
+}
+
+void RepeatedLines::write(const std::string& what, Kind& kind, spdlog::level::level_enum level,
+                          std::vector<LogField> fields) {
+    if (kind.suppressed > 0) fields.emplace_back("suppressed", std::to_string(kind.suppressed));
+    kind.suppressed = 0;
+    kind.last.clear();
+    logLine(level, what.c_str(), fields);
 }
 
 }  // namespace wordsky::server

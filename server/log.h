@@ -2,7 +2,9 @@
 
 #include <spdlog/spdlog.h>
 
+#include <chrono>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +22,9 @@ std::shared_ptr<spdlog::logger> serverLogger();
 /// control characters are quoted and escaped so that outside text cannot forge a line.
 void logLine(spdlog::level::level_enum level, const char* what,
              std::initializer_list<LogField> fields);
+/// The same with fields gathered at run time.
+void logLine(spdlog::level::level_enum level, const char* what,
+             const std::vector<LogField>& fields);
 
 /// Holds the lines that logLine writes on this thread while it lives: release() writes them in
 /// order, and destroying it without release() drops them. A unit of work logs through one, so
@@ -35,10 +40,42 @@ class HeldLog {
     void release();
 
   private:
-    friend void logLine(spdlog::level::level_enum, const char*, std::initializer_list<LogField>);
+    friend void logLine(spdlog::level::level_enum, const char*, const std::vector<LogField>&);
     HeldLog* outer_;
     bool holding_ = true;
     std::vector<std::pair<spdlog::level::level_enum, std::string>> lines_;
+};
+
+/// Lines that a client can make the server write again and again (refused connections, frames,
+/// events), so that no client can fill the disk with them. The first line of a kind (its `what`)
+/// is written; the ones that follow within `window` of it are only counted. The next line of the
+/// kind written after the window carries `suppressed=N`, the number left out before it; flush()
+/// (and the destructor) writes the last one left out in the same way. One thread only.
+class RepeatedLines {
+  public:
+    explicit RepeatedLines(std::chrono::steady_clock::duration window = std::chrono::seconds(10));
+    ~RepeatedLines();
+    RepeatedLines(const RepeatedLines&) = delete;
+    RepeatedLines& operator=(const RepeatedLines&) = delete;
+
+    /// Writes or counts one line, as logLine() would write it.
+    void log(spdlog::level::level_enum level, const char* what,
+             std::initializer_list<LogField> fields);
+    /// Writes the last left-out line of every kind that has one.
+    void flush();
+
+  private:
+    struct Kind {
+        std::chrono::steady_clock::time_point writtenAt;
+        std::size_t suppressed = 0;
+        spdlog::level::level_enum level = spdlog::level::warn;
+        std::vector<LogField> last;  ///< fields of the last line left out
+    };
+    void write(const std::string& what, Kind& kind, spdlog::level::level_enum level,
+               std::vector<LogField> fields);
+
+    std::chrono::steady_clock::duration window_;
+    std::map<std::string, Kind> kinds_;
 };
 
 }  // namespace wordsky::server

@@ -34,6 +34,9 @@ struct ServerSettings {
     /// this the connection is dropped. A single answer always goes, whatever its size.
     std::size_t maxSendQueueBytes = 1024 * 1024;
 
+    std::size_t maxConnections = 900;            ///< open TCP connections, sessions and web
+    std::size_t maxConnectionsPerAddress = 256;  ///< open TCP connections from one client address
+
     std::string defaultCharacter = "Explorer";  ///< character a new player starts with
     int initialVisionEnergy = 3;                ///< vision energy of a new player
 

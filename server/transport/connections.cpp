@@ -52,8 +52,9 @@ std::chrono::milliseconds millis(double seconds) {
 // ---------------------------------------------------------------------------------------------
 // HttpConnection
 
-HttpConnection::HttpConnection(SocketServer& server, boost::asio::ip::tcp::socket socket)
-    : server_(server), stream_(std::move(socket)) {
+HttpConnection::HttpConnection(SocketServer& server, boost::asio::ip::tcp::socket socket,
+                               ConnectionSlot slot)
+    : server_(server), slot_(std::move(slot)), stream_(std::move(socket)) {
     boost::system::error_code ec;
     auto endpoint = stream_.socket().remote_endpoint(ec);
     if (!ec) {
@@ -141,8 +142,8 @@ void HttpConnection::upgrade() {
     }
     done_ = true;
     stream_.expires_never();
-    auto connection =
-        std::make_shared<WsConnection>(server_, std::move(stream_), revision, remoteAddress_);
+    auto connection = std::make_shared<WsConnection>(server_, std::move(stream_), revision,
+                                                     remoteAddress_, std::move(slot_));
     server_.addConnection(connection);
     connection->start(parser_->release());
 }
@@ -186,8 +187,9 @@ void HttpConnection::finish() {
 // WsConnection
 
 WsConnection::WsConnection(SocketServer& server, beast::tcp_stream stream, int revision,
-                           std::string remoteAddress)
+                           std::string remoteAddress, ConnectionSlot slot)
     : server_(server),
+      slot_(std::move(slot)),
       ws_(std::move(stream)),
       pingTimer_(ws_.get_executor()),
       closeTimer_(ws_.get_executor()),

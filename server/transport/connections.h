@@ -12,16 +12,15 @@
 
 #include "net/packet.h"
 #include "server/http/http_routes.h"
+#include "server/transport/socket_server.h"
 
 namespace wordsky::server {
-
-class SocketServer;
 
 /// One TCP connection before (or instead of) a WebSocket: reads HTTP requests, answers the web
 /// endpoints and hands a Socket.IO upgrade over to a WsConnection.
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   public:
-    HttpConnection(SocketServer& server, boost::asio::ip::tcp::socket socket);
+    HttpConnection(SocketServer& server, boost::asio::ip::tcp::socket socket, ConnectionSlot slot);
     ~HttpConnection();
     void start();
     /// Ends the connection at once (server shutdown).
@@ -38,6 +37,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     void tooLarge(const char* reason);
 
     SocketServer& server_;
+    ConnectionSlot slot_;
     boost::beast::tcp_stream stream_;
     boost::beast::flat_buffer buffer_;
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
@@ -54,7 +54,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
 class WsConnection : public std::enable_shared_from_this<WsConnection> {
   public:
     WsConnection(SocketServer& server, boost::beast::tcp_stream stream, int revision,
-                 std::string remoteAddress);
+                 std::string remoteAddress, ConnectionSlot slot);
     ~WsConnection();
     /// Completes the upgrade for `request` and starts the session.
     void start(HttpRequest request);
@@ -81,6 +81,7 @@ class WsConnection : public std::enable_shared_from_this<WsConnection> {
     void closeSession();
 
     SocketServer& server_;
+    ConnectionSlot slot_;
     boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
     boost::beast::flat_buffer buffer_;
     boost::asio::steady_timer pingTimer_;
