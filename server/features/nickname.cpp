@@ -1,7 +1,10 @@
 #include "server/features/nickname.h"
 
-#include <cstdint>
-#include <vector>
+#include <unicode/bytestream.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+
+#include <stdexcept>
 
 #include "content/utf8.h"
 
@@ -9,29 +12,39 @@ namespace wordsky::server {
 
 namespace {
 
-char32_t foldCase(char32_t c) {
-    if (c >= 'A' && c <= 'Z') return c + 32;
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
-    if (c >= 0x100 && c <= 0x137 && c % 2 == 0) return c + 1;
-    if (c >= 0x139 && c <= 0x148 && c % 2 == 1) return c + 1;
-    if (c >= 0x14A && c <= 0x177 && c % 2 == 0) return c + 1;
-    if (c == 0x178) return 0xFF;
-    if (c >= 0x179 && c <= 0x17E && c % 2 == 1) return c + 1;
-    if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;
-    if (c >= 0x400 && c <= 0x40F) return c + 80;
-    if (c >= 0x410 && c <= 0x42F) return c + 32;
-    return c;
+/// Characters that would let one nickname pass for another or break a line: control (Cc),
+/// format (Cf: zero-width characters, direction marks and overrides, the byte order mark, the
+/// soft hyphen) and the line and paragraph separators; and the two the client's value reading
+/// strips.
+bool forbidden(char32_t c) {
+    if (c == '"' || c == '\\') return true;
+    switch (u_charType(static_cast<UChar32>(c))) {
+        case U_CONTROL_CHAR:
+        case U_FORMAT_CHAR:
+        case U_LINE_SEPARATOR:
+        case U_PARAGRAPH_SEPARATOR:
+            return true;
+        default:
+            return false;
+    }
 }
 
 bool isSpace(char32_t c) {
-    return c == ' ' || c == 0xA0 || c == 0x3000 || (c >= 0x2000 && c <= 0x200B);
-}
-
-bool forbidden(char32_t c) {
-    return c < 0x20 || c == 0x7F || c == '"' || c == '\\' || (c >= 0x80 && c < 0xA0);
+    return u_isUWhiteSpace(static_cast<UChar32>(c));
 }
 
 }  // namespace
+
+std::string nicknameFold(const std::string& nickname) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* fold = icu::Normalizer2::getNFKCCasefoldInstance(status);
+    std::string key;
+    icu::StringByteSink<std::string> sink(&key);
+    if (U_SUCCESS(status)) fold->normalizeUTF8(0, nickname, sink, nullptr, status);
+    if (U_FAILURE(status))
+        throw std::runtime_error(std::string("nickname folding: ") + u_errorName(status));
+    return key;
+}
 
 std::optional<std::string> nicknameKey(const std::string& nickname) {
     auto points = decodeUtf8(nickname);
@@ -39,12 +52,10 @@ std::optional<std::string> nicknameKey(const std::string& nickname) {
     auto length = static_cast<int>(points->size());
     if (length < kNicknameMinLength || length > kNicknameMaxLength) return std::nullopt;
     if (isSpace(points->front()) || isSpace(points->back())) return std::nullopt;
-    std::string key;
     for (char32_t c : *points) {
         if (forbidden(c)) return std::nullopt;
-        appendUtf8(key, foldCase(c));
     }
-    return key;
+    return nicknameFold(nickname);
 }
 
 }  // namespace wordsky::server

@@ -1,18 +1,52 @@
 #include "server/store/schema.h"
 
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "server/features/nickname.h"
 
 namespace wordsky::server {
 
 namespace {
 
+/// One step of the schema: fixed SQL, or code for what SQL cannot compute.
+struct Step {
+    const char* sql = nullptr;
+    void (*code)(Database&) = nullptr;
+};
+
+/// Nickname keys were first folded for letter case only; they are now the Unicode NFKC case
+/// fold, so every stored key is computed again. Where two nicknames now share a key, the
+/// earlier player keeps it and the later keeps the name with no key (it can no longer be
+/// chosen by anyone else, since the earlier holds the key).
+void refoldNicknameKeys(Database& db) {
+    std::vector<std::pair<std::int64_t, std::string>> named;
+    {
+        Statement s =
+            db.prepare("SELECT id, nickname FROM players WHERE nickname IS NOT NULL ORDER BY id");
+        while (s.step()) named.emplace_back(s.columnInt(0), s.columnText(1));
+    }
+    // Cleared first, so that no new key meets an old one under the unique index.
+    db.prepare("UPDATE players SET nickname_key = NULL").run();
+    std::set<std::string> taken;
+    for (const auto& [id, nickname] : named) {
+        std::string key = nicknameFold(nickname);
+        if (!taken.insert(key).second) continue;
+        db.prepare("UPDATE players SET nickname_key = ?2 WHERE id = ?1")
+            .bind(1, id)
+            .bind(2, key)
+            .run();
+    }
+}
+
 // Each entry moves the schema from its index to index + 1. Entries are never edited once
 // released; a change of schema is a new entry at the end.
-const std::vector<std::string>& steps() {
-    static const std::vector<std::string> list = {
-        R"SQL(
+const std::vector<Step>& steps() {
+    static const std::vector<Step> list = {
+        {R"SQL(
 CREATE TABLE players (
     id INTEGER PRIMARY KEY,
     account_kind TEXT NOT NULL,
@@ -82,7 +116,8 @@ CREATE TABLE tutorials (
     completed_at TEXT NOT NULL,
     PRIMARY KEY (player_id, tutorial_id)
 );
-)SQL",
+)SQL"},
+        {nullptr, refoldNicknameKeys},
     };
     return list;
 }
@@ -102,7 +137,9 @@ void migrate(Database& db) {
     }
     for (; version < latestSchemaVersion(); ++version) {
         Transaction tx(db);
-        db.execFixed(steps()[static_cast<std::size_t>(version)]);
+        const Step& step = steps()[static_cast<std::size_t>(version)];
+        if (step.sql) db.execFixed(step.sql);
+        if (step.code) step.code(db);
         db.setSchemaVersion(version + 1);
         tx.commit();
     }

@@ -104,8 +104,12 @@ TEST_F(AccountTest, NicknameRules) {
         {"TAKENNAME", false},
         {"ab\"cde", false},  // a quote would not survive the client's reading
         {" spaced", false},
-        {"\xc3\xa7ilek\xc3\xa7i", true},   // "çilekçi": seven characters, nine bytes
-        {"\xc3\x87ILEK\xc3\x87I", false},  // the same in capitals
+        {"\xc3\xa7ilek\xc3\xa7i", true},                // "çilekçi": seven characters, nine bytes
+        {"\xc3\x87ILEK\xc3\x87I", false},               // the same in capitals
+        {"Taken\u200bName", false},                     // an invisible character
+        {"\u202eemaNnekaT", false},                     // a right-to-left override
+        {"Taken\u2028Name", false},                     // a line separator
+        {"\uff34\uff41\uff4b\uff45\uff4eName", false},  // "TakenName" in full-width letters
     };
     int n = 0;
     for (const Case& c : cases) {

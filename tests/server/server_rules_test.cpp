@@ -146,6 +146,58 @@ TEST(IntegerFields, ParsedWideAndRangeCheckedBeforeNarrowing) {
     EXPECT_THROW(requireInt(json::object(), "star", -2, 5), FieldError);  // missing
 }
 
+TEST(Nickname, InvisibleAndDirectionCharactersAreRefused) {
+    struct Case {
+        const char* label;
+        std::string nickname;
+    } cases[] = {
+        {"zero-width space", "Sky\u200bPilot"},
+        {"zero-width joiner", "Sky\u200dPilot"},
+        {"zero-width non-joiner", "Sky\u200cPilot"},
+        {"byte order mark", "\ufeffSkyPilot"},
+        {"soft hyphen", "Sky\u00adPilot"},
+        {"right-to-left override", "\u202etoliPykS"},
+        {"left-to-right mark", "SkyPilot\u200e"},
+        {"right-to-left isolate", "Sky\u2067Pilot"},
+        {"word joiner", "Sky\u2060Pilot"},
+        {"line separator", "Sky\u2028Pilot"},
+        {"paragraph separator", "Sky\u2029Pilot"},
+        {"control character", "Sky\u0007Pilot"},
+        {"next line (C1 control)", "Sky\u0085Pilot"},
+        {"ideographic space at the end", "SkyPilot\u3000"},
+    };
+    for (const Case& c : cases) EXPECT_FALSE(nicknameKey(c.nickname)) << c.label;
+    // Letters and marks of every script stay allowed, white space inside too.
+    for (const char* fine : {"Sky Pilot", "\u0645\u0631\u062d\u0628\u0627", "Caf\u00e9s",
+                             "cafe\u0301s", "\u65e5\u672c\u8a9e\u3067\u3059"}) {
+        EXPECT_TRUE(nicknameKey(fine)) << fine;
+    }
+}
+
+TEST(Nickname, UniqueAfterNormalisationCountedInCodePointsAsTyped) {
+    // Each pair must clash: one key.
+    std::pair<const char*, const char*> same[] = {
+        {"Caf\u00e9Owner", "Cafe\u0301Owner"},                // precomposed and combining accent
+        {"TakenName", "\uff34\uff41\uff4b\uff45\uff4eName"},  // full-width letters
+        {"Stra\u00dfenkind", "STRASSENKIND"},                 // sharp s folds to ss
+        {"\u03a3\u03bf\u03c6\u03af\u03b1\u03c2",
+         "\u03c3\u03bf\u03c6\u03af\u03b1\u03c3"},  // final sigma
+        {"\u0130stanbul", "i\u0307stanbul"},       // dotted capital I
+        {"\u2160\u2161PilotX", "IIIPilotX"},       // Roman numeral signs
+    };
+    for (const auto& [a, b] : same) {
+        auto keyA = nicknameKey(a);
+        auto keyB = nicknameKey(b);
+        ASSERT_TRUE(keyA && keyB) << a << " / " << b;
+        EXPECT_EQ(*keyA, *keyB) << a << " / " << b;
+    }
+    EXPECT_NE(nicknameKey("SkyPilot"), nicknameKey("SkyPilots"));
+    // The length rule counts the code points as typed, not those of the normalised form.
+    EXPECT_FALSE(nicknameKey("\ufb00\ufb00"));  // two ligatures: 2, though "ffff" has 4
+    EXPECT_TRUE(nicknameKey("abcd\u0301"));     // 5 code points, 4 once composed
+    EXPECT_FALSE(nicknameKey("abc\u0301"));     // 4 code points
+}
+
 TEST(Base64, StrictDecoding) {
     EXPECT_EQ(decodeBase64("aGVsbG8="), "hello");
     EXPECT_EQ(decodeBase64("aGVsbG8"), "hello");
