@@ -32,7 +32,8 @@ struct ShellTest : ::testing::Test {
 
     void boot(bool returningPlayer, bool serverUp = true) {
         // A screen with one canvas, where popups go when there is no front canvas.
-        dir.write("Scenes/MainMenu.xml", R"(<scene><node name="Canvas"><Canvas/></node></scene>)");
+        dir.write("Scenes/MenuStandIn.xml",
+                  R"(<scene><node name="Canvas"><Canvas/></node></scene>)");
         dir.write("Scenes/LoginStandIn.xml",
                   R"(<scene><node name="Canvas"><Canvas/></node></scene>)");
         dir.write("Scenes/GameMulti.xml", R"(<scene><node name="Canvas"><Canvas/></node></scene>)");
@@ -47,6 +48,7 @@ struct ShellTest : ::testing::Test {
         o.beforeFirstScreen = [](World& w) {
             // The shell only leads to the login screen; what happens there is tested with it.
             w.scenes().replace(scene::LoginAccounts, "Scenes/LoginStandIn", nullptr);
+            w.scenes().replace(scene::MainMenu, "Scenes/MenuStandIn", nullptr);
             w.scenes().add(scene::GameMulti, "Scenes/GameMulti", nullptr);
             w.scenes().add(scene::Game, "Scenes/Game", nullptr);
         };
