@@ -300,6 +300,9 @@ void LoginAccounts::SocketLoginResponse(const net::SocketIOEvent& e) {
     newUserButtonClicked = false;
     progressNumber = 1.0f;
     const std::string response = net::fieldText(e.data, "response").value_or("");
+    // From these answers on the server knows the player, and takes the tracking held so far.
+    if (response == "true" || response == "trueButNew" || response == "goMainMenu")
+        lang_->trackingLoginAccepted();
     if (response == "true") {
         storeUserIdAndName(e);
         prefSet(world().prefs(), pref::characterName,

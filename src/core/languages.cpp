@@ -62,10 +62,34 @@ std::string Languages::eventText(const Event& event) {
     return text;
 }
 
+bool Languages::serverKnowsPlayer() const {
+    const auto& session = service<core::SocketIOComponent>();
+    return loginSid_ && session.IsConnected() && session.sid() == *loginSid_;
+}
+
 void Languages::trackEvent(const std::string& key, const std::vector<EventData>& datas) {
-    const std::string text = eventText({key, datas});
-    // Nothing is kept for later: with the session down the event is lost.
-    service<core::SocketIOComponent>().Emit("playerEvent", {{"event", text}});
+    std::string text = eventText({key, datas});
+    if (serverKnowsPlayer()) {
+        service<core::SocketIOComponent>().Emit("playerEvent", {{"event", text}});
+        return;
+    }
+    if (heldEvents_.size() == kHeldTrackingEvents) {
+        heldEvents_.pop_front();
+        if (!heldOverflowLogged_)
+            log().warn("tracking: more than {} events before a login; the oldest are dropped",
+                       kHeldTrackingEvents);
+        heldOverflowLogged_ = true;
+    }
+    heldEvents_.push_back(std::move(text));
+}
+
+void Languages::trackingLoginAccepted() {
+    loginSid_ = service<core::SocketIOComponent>().sid();
+    heldOverflowLogged_ = false;
+    while (!heldEvents_.empty() && serverKnowsPlayer()) {
+        service<core::SocketIOComponent>().Emit("playerEvent", {{"event", heldEvents_.front()}});
+        heldEvents_.pop_front();
+    }
 }
 
 Node* Languages::notificationPopup(const std::string& Header, const std::string& Content,

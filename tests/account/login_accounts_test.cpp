@@ -131,9 +131,42 @@ TEST_F(Login, AnAcceptedLoginStoresTrimmedNamesSendsThePushTokenAndTracks) {
     EXPECT_EQ(prefGet(prefs(), pref::userName), "Night Owl");
     EXPECT_EQ(prefGet(prefs(), pref::characterName), "Panda");
     EXPECT_EQ(waitEmitted("myFCMToken")["fcmToken"], token);
-    EXPECT_EQ(waitEmitted("playerEvent")["event"], "{'key':'1','data':[]}");
+    // After the screen's own event, held until now.
+    EXPECT_EQ(waitEmitted("playerEvent", 2)["event"], "{'key':'1','data':[]}");
     h->advance(2.0);  // a bar from empty takes 1 / 0.65 s
     EXPECT_EQ(h->world().currentSceneName(), "MainMenu");
+}
+
+TEST_F(Login, TrackingWaitsForTheServerToKnowThePlayerAndThenGoesOutInOrder) {
+    const std::string loginScreen = "{'key':'3','data':[{'key':'scene','value':'LoginAccounts'}]}";
+    const std::string loggedIn = "{'key':'1','data':[]}";
+    struct Case {
+        nlohmann::json reply;
+        std::vector<std::string> sent;
+    };
+    const Case cases[] = {
+        {{{"response", "true"}, {"userID", "7"}, {"username", "Owl"}, {"character", "Fox"}},
+         {loginScreen, loggedIn}},
+        {{{"response", "trueButNew"}, {"userID", "8"}, {"username", ""}}, {loginScreen}},
+        {{{"response", "goMainMenu"}, {"character", "Fox"}}, {loginScreen}},
+        {{{"response", "versionOutdate"}}, {}},
+    };
+    country.answer(200, kTurkey);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply.dump());
+        boot();
+        waitEmitted("login");
+        h->advance(0.2);
+        EXPECT_EQ(server().countEmitted("playerEvent"), 0) << "the server refuses it before login";
+        reply(c.reply);
+        if (!c.sent.empty()) waitEmitted("playerEvent", static_cast<int>(c.sent.size()));
+        h->advance(0.2);
+        std::vector<std::string> sent;
+        for (const auto& e : server().emitted()) {
+            if (e.name == "playerEvent") sent.push_back((*e.data)["event"].get<std::string>());
+        }
+        EXPECT_EQ(sent, c.sent);
+    }
 }
 
 TEST_F(Login, TheTargetLanguageSentIsZeroAfterEveryStart) {
