@@ -132,5 +132,35 @@ TEST(Dropdown, AClickOnTheOpenListPicksTheRowAndAClickElsewhereClosesIt) {
     EXPECT_EQ(dropdown.value(), 1);
 }
 
+TEST(Dropdown, AListWithNoRoomBelowOpensAboveItsControlWhereItIsDrawnAndClicked) {
+    harness::TempDir dir;
+    // Eleven rows of 100 units do not fit under a control 300 units above the bottom edge.
+    dir.write("Scenes/D.xml", R"(<scene><node name="Canvas"><Canvas/>
+  <node name="Language" anchor="0.5,0" pivot="0.5,0" pos="0,300" size="600,100"><Image/>
+    <Dropdown options="a|b|c|d|e|f|g|h|i|j|k"/></node>
+</node></scene>)");
+    harness::HarnessOptions o;
+    o.realResources = false;
+    o.extraRoots = {dir.path()};
+    o.setup = [](World& w) { w.scenes().add("D", "Scenes/D", nullptr); };
+    harness::SceneHarness h(o);
+    h.loadScene("D");
+    auto& dropdown = *h.world().findByName("Language")->getComponent<Dropdown>();
+    const Rect r = ui::screenRect(*h.world().findByName("Language"));
+    const Rect list = dropdown.openListRect();
+    EXPECT_FLOAT_EQ(list.y, r.y + r.height) << "it starts at the control's top edge";
+    EXPECT_FLOAT_EQ(list.height, 11 * r.height);
+    h.tap("Canvas/Language");
+    // The first row is the top one: the tenth from the top lies 9.5 rows below the list's top.
+    h.actions().tapScreen({r.center().x, list.y + list.height - 9.5f * r.height});
+    EXPECT_EQ(dropdown.value(), 9);
+
+    // With room below, it hangs below as before.
+    h.world().findByName("Language")->rect.anchoredPosition = {0, 1500};
+    h.step();
+    const Rect high = ui::screenRect(*h.world().findByName("Language"));
+    EXPECT_FLOAT_EQ(dropdown.openListRect().y, high.y - 11 * high.height);
+}
+
 }  // namespace
 }  // namespace wordsky

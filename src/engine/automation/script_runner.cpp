@@ -213,6 +213,13 @@ std::string ScriptRunner::runStep(const std::string& command, const std::string&
         if (!(in >> x >> y)) return "tapWorld needs X Y";
         return actions_.tapWorld({x, y});
     }
+    if (command == "drag") {
+        std::istringstream in(args);
+        float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        if (!(in >> x1 >> y1 >> x2 >> y2)) return "drag needs FROM_X FROM_Y TO_X TO_Y";
+        actions_.drag({x1, y1}, {x2, y2});
+        return "";
+    }
     if (command == "type") {
         const auto space = args.find(' ');
         if (space == std::string::npos) return "type needs PATH TEXT";

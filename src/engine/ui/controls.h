@@ -129,6 +129,12 @@ class Dropdown : public Component, public PointerHandler {
     Signal<int>& onValueChanged() { return onValueChanged_; }
     /// Height of one row of the open list, in screen units.
     float rowHeight() const;
+    /// Where the open list lies, in screen units, one row per option with the first on top:
+    /// below the control, or above it when the screen has no room below (a control near the
+    /// bottom edge) and more room above.
+    Rect openListRect() const;
+    /// The option under `point` (screen units) of the open list; -1 outside it.
+    int optionAt(Vec2 point) const;
 
   private:
     Signal<int> onValueChanged_;
