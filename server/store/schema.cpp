@@ -128,14 +128,17 @@ int latestSchemaVersion() {
     return static_cast<int>(steps().size());
 }
 
-void migrate(Database& db) {
+void migrate(Database& db, int target) {
     int version = db.schemaVersion();
     if (version > latestSchemaVersion()) {
         throw std::runtime_error("database schema version " + std::to_string(version) +
                                  " is newer than this server (" +
                                  std::to_string(latestSchemaVersion()) + ")");
     }
-    for (; version < latestSchemaVersion(); ++version) {
+    if (target > latestSchemaVersion()) {
+        throw std::runtime_error("schema version " + std::to_string(target) + " is unknown");
+    }
+    for (; version < target; ++version) {
         Transaction tx(db);
         const Step& step = steps()[static_cast<std::size_t>(version)];
         if (step.sql) db.execFixed(step.sql);
