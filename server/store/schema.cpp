@@ -118,6 +118,22 @@ CREATE TABLE tutorials (
 );
 )SQL"},
         {nullptr, refoldNicknameKeys},
+        // Nickname changes, promotion codes and the eggs they give.
+        {R"SQL(
+ALTER TABLE players ADD COLUMN nickname_changes INTEGER NOT NULL DEFAULT 0;
+CREATE TABLE promo_redemptions (
+    player_id INTEGER NOT NULL REFERENCES players(id),
+    code TEXT NOT NULL,
+    redeemed_at TEXT NOT NULL,
+    PRIMARY KEY (player_id, code)
+);
+CREATE TABLE player_eggs (
+    player_id INTEGER NOT NULL REFERENCES players(id),
+    egg_kind INTEGER NOT NULL,
+    count INTEGER NOT NULL CHECK (count >= 0),
+    PRIMARY KEY (player_id, egg_kind)
+);
+)SQL"},
     };
     return list;
 }

@@ -47,6 +47,8 @@ INSERT INTO players (id, account_kind, account_id, nickname, nickname_key, chara
         PlayerStore players(db);
         EXPECT_TRUE(players.nicknameTaken("strasse", 99));
         EXPECT_EQ(players.find(2)->nickname, "STRASSE");
+        // Players of an older file have made no nickname change yet.
+        EXPECT_EQ(players.find(1)->nicknameChanges, 0);
     }
     std::filesystem::remove_all(folder);
 }
