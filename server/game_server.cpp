@@ -35,7 +35,9 @@ GameServer::GameServer(ServerSettings settings, WordCatalog words, boost::asio::
       io_(io),
       db_(settings_.databasePath),
       players_(migrated(db_)),
-      progress_(db_) {
+      progress_(db_),
+      gifts_(db_),
+      promoCodes_(settings_.promoCodes ? *settings_.promoCodes : seededPromoCodes(words_), words_) {
     registerAllFeatures(registry_);
 }
 

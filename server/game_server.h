@@ -10,9 +10,11 @@
 
 #include "server/event_registry.h"
 #include "server/journal.h"
+#include "server/promo_codes.h"
 #include "server/session.h"
 #include "server/settings.h"
 #include "server/store/database.h"
+#include "server/store/gift_store.h"
 #include "server/store/player_store.h"
 #include "server/store/progress_store.h"
 #include "server/word_catalog.h"
@@ -29,7 +31,8 @@ namespace wordsky::server {
 class GameServer {
   public:
     /// Opens (and migrates) the database of `settings` and registers every feature's events.
-    /// Throws std::runtime_error when the database cannot be opened.
+    /// Throws std::runtime_error when the database cannot be opened or a promotion code unlocks
+    /// content that `words` does not hold.
     GameServer(ServerSettings settings, WordCatalog words, boost::asio::io_context& io);
     ~GameServer();
 
@@ -70,6 +73,9 @@ class GameServer {
     const WordCatalog& words() const { return words_; }
     PlayerStore& players() { return players_; }
     ProgressStore& progress() { return progress_; }
+    GiftStore& gifts() { return gifts_; }
+    /// The promotion codes of the settings (or the seeded ones), checked against the words.
+    const PromoCodeTable& promoCodes() const { return promoCodes_; }
     boost::asio::io_context& io() { return io_; }
 
     /// The event table (features add to it at construction; tests read it).
@@ -86,6 +92,8 @@ class GameServer {
     Database db_;
     PlayerStore players_;
     ProgressStore progress_;
+    GiftStore gifts_;
+    PromoCodeTable promoCodes_;
     EventRegistry registry_;
     Journal journal_;
     std::map<std::uint64_t, std::unique_ptr<Session>> sessions_;

@@ -59,6 +59,9 @@ const std::vector<Numeric>& numerics() {
         numeric("max_connections_per_address", &ServerSettings::maxConnectionsPerAddress, 1,
                 1000000, ""),
         numeric("initial_vision_energy", &ServerSettings::initialVisionEnergy, 0, 1000, ""),
+        numeric("free_nickname_changes", &ServerSettings::freeNicknameChanges, 0, 1000, ""),
+        numeric("nickname_change_price", &ServerSettings::nicknameChangePrice, 0, 1000000,
+                "rubies"),
         numeric("ping_interval", &ServerSettings::pingIntervalSeconds, 0.01, 600, "seconds"),
         numeric("ping_timeout", &ServerSettings::pingTimeoutSeconds, 0.01, 600, "seconds"),
     };
@@ -121,6 +124,7 @@ std::map<std::string, Setter> setters() {
     s["default_character"] = [](const Json& v, ServerSettings& o) {
         o.defaultCharacter = typed<std::string>(v, "default_character");
     };
+    s["promo_codes"] = [](const Json& v, ServerSettings& o) { o.promoCodes = parsePromoCodes(v); };
     for (const Numeric& n : numerics()) {
         s[n.range.key] = [&n](const Json& v, ServerSettings& o) {
             if (!v.is_number())

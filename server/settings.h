@@ -2,8 +2,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "server/promo_codes.h"
 
 namespace wordsky::server {
 
@@ -40,6 +43,12 @@ struct ServerSettings {
     std::string defaultCharacter = "Explorer";  ///< character a new player starts with
     int initialVisionEnergy = 3;                ///< vision energy of a new player
 
+    int freeNicknameChanges = 1;   ///< nickname changes a player makes before they cost rubies
+    int nicknameChangePrice = 50;  ///< rubies a nickname change costs once the free ones are used
+    /// The promotion codes offered; unset, the seeded ones (seededPromoCodes) for the word
+    /// database.
+    std::optional<std::vector<PromoCode>> promoCodes;
+
     double pingIntervalSeconds = 25.0;  ///< Engine.IO revision 4 server ping period
     double pingTimeoutSeconds = 20.0;  ///< how long a revision 4 client may leave a ping unanswered
 };
@@ -62,7 +71,7 @@ struct SettingRange {
     double min;
     double max;
     bool whole;        ///< whole numbers only
-    const char* unit;  ///< "seconds", "bytes" or "" (for the message)
+    const char* unit;  ///< "seconds", "bytes", "rubies" or "" (for the message)
 };
 
 /// Every numeric setting with its range (the table in README.md).

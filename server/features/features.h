@@ -18,6 +18,11 @@ void registerVisionEvents(EventRegistry& registry);
 /// getTutorialStatus, tutorialCompleted and rate_app.
 void registerTutorialEvents(EventRegistry& registry);
 
+/// getChangeNicknameFree and changeNickname.
+void registerNicknameChangeEvents(EventRegistry& registry);
+/// promoCode.
+void registerPromoCodeEvents(EventRegistry& registry);
+
 /// Every feature's events, in one call.
 inline void registerAllFeatures(EventRegistry& registry) {
     registerAccountEvents(registry);
@@ -25,6 +30,8 @@ inline void registerAllFeatures(EventRegistry& registry) {
     registerSoloEvents(registry);
     registerVisionEvents(registry);
     registerTutorialEvents(registry);
+    registerNicknameChangeEvents(registry);
+    registerPromoCodeEvents(registry);
 }
 
 }  // namespace wordsky::server

@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <spdlog/spdlog.h>
+#include <sqlite3.h>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -12,6 +13,22 @@
 namespace wordsky::server::testing {
 
 using nlohmann::json;
+
+std::int64_t countFromOutside(const std::filesystem::path& file, const std::string& sql,
+                              const std::vector<std::int64_t>& params) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    std::int64_t count = -1;
+    bool ready = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK;
+    for (std::size_t i = 0; ready && i < params.size(); ++i) {
+        ready = sqlite3_bind_int64(stmt, static_cast<int>(i + 1), params[i]) == SQLITE_OK;
+    }
+    if (ready && sqlite3_step(stmt) == SQLITE_ROW) count = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return count;
+}
 
 WordCatalog testCatalog() {
     WordCatalog c;

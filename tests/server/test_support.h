@@ -28,6 +28,12 @@ namespace wordsky::server::testing {
 /// named "word<i>" in English and "kelime<i>" in Turkish.
 WordCatalog testCatalog();
 
+/// One number read by a connection of its own to the database `file`: what any other reader of
+/// the file sees, which in WAL mode is only what has been committed. `params` are bound to ?1,
+/// ?2 ... in order; -1 when the query fails or gives no row.
+std::int64_t countFromOutside(const std::filesystem::path& file, const std::string& sql,
+                              const std::vector<std::int64_t>& params = {});
+
 /// Collects the lines written to the default logger while it is installed.
 class LogCapture {
   public:
