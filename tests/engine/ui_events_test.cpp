@@ -154,6 +154,11 @@ TEST(Dropdown, AListWithNoRoomBelowOpensAboveItsControlWhereItIsDrawnAndClicked)
     // The first row is the top one: the tenth from the top lies 9.5 rows below the list's top.
     h.actions().tapScreen({r.center().x, list.y + list.height - 9.5f * r.height});
     EXPECT_EQ(dropdown.value(), 9);
+    // A script picks a row by the text it shows, as a player reads it.
+    h.tap("Canvas/Language");
+    EXPECT_EQ(h.actions().tapText("c"), "");
+    EXPECT_EQ(dropdown.value(), 2);
+    EXPECT_NE(h.actions().tapText("z"), "");
 
     // With room below, it hangs below as before.
     h.world().findByName("Language")->rect.anchoredPosition = {0, 1500};

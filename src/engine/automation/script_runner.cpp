@@ -100,12 +100,26 @@ std::string PlayerActions::tap(const std::string& path) {
 
 std::string PlayerActions::tapText(const std::string& text) {
     const auto list = ui::drawList(host_.world());
+    // An open list lies over everything else, so its rows come first.
+    for (Node* node : list) {
+        auto* dropdown = node->getComponent<Dropdown>();
+        if (!dropdown || !dropdown->expanded() || !dropdown->isActiveAndEnabled()) continue;
+        const auto& options = dropdown->options();
+        for (std::size_t i = 0; i < options.size(); ++i) {
+            if (options[i] != text) continue;
+            const Rect open = dropdown->openListRect();
+            const float row = dropdown->rowHeight();
+            tapScreen(
+                {open.center().x, open.y + open.height - (static_cast<float>(i) + 0.5f) * row});
+            return "";
+        }
+    }
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         auto* button = (*it)->getComponent<Button>();
         if (!seenButton(button, **it) || !buttonShows(**it, text)) continue;
         return tapNode(**it, "the button showing \"" + text + "\"");
     }
-    return "no active button shows \"" + text + "\"";
+    return "no active button or open list shows \"" + text + "\"";
 }
 
 std::string PlayerActions::press(const std::string& operation) {
