@@ -169,10 +169,11 @@ TEST_F(Login, TrackingWaitsForTheServerToKnowThePlayerAndThenGoesOutInOrder) {
     }
 }
 
-TEST_F(Login, TheTargetLanguageSentIsZeroAfterEveryStart) {
+TEST_F(Login, TheTargetLanguageChosenBeforeIsSentAgainAfterARestart) {
     country.answer(200, kTurkey);
     boot([](Prefs& p) { prefSet(p, pref::targetLanguage, 5); });
-    EXPECT_EQ(waitEmitted("login")["targetLanguage"], "0");
+    EXPECT_EQ(waitEmitted("login")["targetLanguage"], "5");
+    EXPECT_EQ(prefGet(prefs(), pref::targetLanguage), 5);
 }
 
 struct NewPlayer : LoginFixture {

@@ -179,6 +179,49 @@ TEST(FirstStart, ANewPlayerGoesFromTheConsentToTheMainMenuOnTheReferenceServer) 
         << "nothing agreed before the tap";
 }
 
+/// The text shown by the node at `path` in a dump ("" when it shows none).
+std::string dumpedText(const nlohmann::json& dump, const std::string& path) {
+    for (const auto& node : dump["nodes"]) {
+        if (node.value("path", "") == path) return node.value("text", "");
+    }
+    return "";
+}
+
+TEST(MainMenu, APlayerLooksAroundRenamesRedeemsACodeAndChangesTheTargetLanguage) {
+    if (!programsBuilt()) GTEST_SKIP() << "the programs are not built";
+    harness::TempDir dir;
+    ReferenceServer server(dir.path());
+    ASSERT_FALSE(server.address().empty()) << "the server did not start:\n" << server.log();
+    const fs::path shots = dir.path() / "shots";
+    fs::create_directories(shots);
+    const fs::path client = dir.path() / "client";
+    ASSERT_EQ(runClient(server.address(), client, "first_start_flow.txt",
+                        {{"SHOTS", shots.string()}, {"NICKNAME_HERE", "Kestrel"}}),
+              0)
+        << readFile(client / "client.log");
+    ASSERT_EQ(
+        runClient(server.address(), client, "main_menu_flow.txt", {{"SHOTS", shots.string()}}), 0)
+        << readFile(client / "client.log");
+    const std::string serverLog = server.log();
+    EXPECT_EQ(server.stop(), 0);
+
+    const auto afterCode = readJson(shots / "menu-after-code.json");
+    EXPECT_EQ(afterCode["prefs"]["userName"], "Barnowl");
+    EXPECT_EQ(dumpedText(afterCode, "Canvas/TopBar/TPBalance/Value"), "500")
+        << "the code's 500 TP, reloaded after the answer";
+    EXPECT_NE(serverLog.find("nickname_change player=1 response=true"), std::string::npos);
+    EXPECT_NE(serverLog.find("promo_code player=1 response=true code=WORDSKY-TP"),
+              std::string::npos);
+
+    const auto back = readJson(shots / "menu-new-language.json");
+    EXPECT_EQ(back["scene"], "MainMenu");
+    EXPECT_EQ(back["prefs"]["targetLanguage"], 3) << "Russian, kept through the splash and login";
+    for (const char* shot : {"menu-0-store", "menu-1-tasks", "menu-2-home", "menu-3-friends",
+                             "menu-4-profile", "menu-4-settings"}) {
+        EXPECT_TRUE(fs::exists(shots / (std::string(shot) + ".png"))) << shot;
+    }
+}
+
 TEST(SocialSignIn, ASocialAccountSignsInThroughTheNicknameStepOnANewDevice) {
     if (!programsBuilt()) GTEST_SKIP() << "the programs are not built";
     harness::TempDir dir;
