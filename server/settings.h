@@ -40,7 +40,7 @@ struct ServerSettings {
     std::size_t maxConnections = 900;            ///< open TCP connections, sessions and web
     std::size_t maxConnectionsPerAddress = 256;  ///< open TCP connections from one client address
 
-    std::string defaultCharacter = "Explorer";  ///< character a new player starts with
+    std::string defaultCharacter = "Owl";  ///< character a new player starts with
     int initialVisionEnergy = 3;                ///< vision energy of a new player
 
     int freeNicknameChanges = 1;   ///< nickname changes a player makes before they cost rubies

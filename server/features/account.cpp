@@ -41,9 +41,11 @@ void answerLogin(EventContext& ctx, const PlayerRecord& player) {
     std::string outcome;
     if (player.nickname.empty()) {
         outcome = "trueButNew";
-        ctx.session.emit(
-            "loginResponse",
-            {{"response", outcome}, {"userID", userId}, {"username", player.suggestedName}});
+        // The character too, so that a new player's portrait shows from the first menu on.
+        ctx.session.emit("loginResponse", {{"response", outcome},
+                                           {"userID", userId},
+                                           {"username", player.suggestedName},
+                                           {"character", player.character}});
     } else if (again) {
         outcome = "goMainMenu";
         ctx.session.emit("loginResponse", {{"response", outcome}, {"character", player.character}});

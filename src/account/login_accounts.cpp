@@ -314,6 +314,10 @@ void LoginAccounts::SocketLoginResponse(const net::SocketIOEvent& e) {
     }
     if (response == "trueButNew") {
         storeUserIdAndName(e);
+        // A server that names the new player's starting character lets the first menu show
+        // its portrait; without it the portrait stays empty until the next login.
+        if (auto character = net::fieldText(e.data, "character"))
+            prefSet(world().prefs(), pref::characterName, *character);
         sendPushToken();
         if (usernameInput_) {
             if (auto* field = usernameInput_->getComponent<InputField>())

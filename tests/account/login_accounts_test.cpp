@@ -186,7 +186,10 @@ struct NewPlayer : LoginFixture {
         boot();
         openedAt = h->world().clock().unscaledTime();
         waitEmitted("login");
-        reply({{"response", "trueButNew"}, {"userID", "u-9"}, {"username", "Guest123"}});
+        reply({{"response", "trueButNew"},
+               {"userID", "u-9"},
+               {"username", "Guest123"},
+               {"character", "Fox"}});
         h->advance(0.5);
     }
     InputField& nickname() {
@@ -221,6 +224,7 @@ TEST_F(NewPlayer, ASocialAccountCanStillSignInWhileTheNicknameStepIsOpen) {
 TEST_F(NewPlayer, StepOneOpensWithTheOfferedNameAndAGenderChosen) {
     EXPECT_EQ(stepState("FirstLoginStep1"), "OpenPopup");
     EXPECT_EQ(nickname().text(), "Guest123");
+    EXPECT_EQ(prefGet(h->prefs(), pref::characterName), "Fox") << "for the first menu's portrait";
     EXPECT_TRUE(h->showsText("NICKNAME"));
     EXPECT_TRUE(login().gender == 1 || login().gender == 2);
     h->press("genderFemale");
