@@ -41,7 +41,7 @@ struct ServerSettings {
     std::size_t maxConnectionsPerAddress = 256;  ///< open TCP connections from one client address
 
     std::string defaultCharacter = "Owl";  ///< character a new player starts with
-    int initialVisionEnergy = 3;                ///< vision energy of a new player
+    int initialVisionEnergy = 3;           ///< vision energy of a new player
 
     int freeNicknameChanges = 1;   ///< nickname changes a player makes before they cost rubies
     int nicknameChangePrice = 50;  ///< rubies a nickname change costs once the free ones are used
