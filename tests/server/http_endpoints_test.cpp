@@ -67,6 +67,7 @@ const std::uint32_t kColours[] = {0xE03020, 0x20A040, 0x2050E0, 0xF0D020,
 
 class HttpTest : public ::testing::Test {
   protected:
+    LogCapture log;  // before the server: its start is logged too
     ServerFixture server{std::filesystem::temp_directory_path() /
                          ("wsk-http-" + std::to_string(::getpid()))};
     void SetUp() override {
@@ -126,6 +127,15 @@ TEST_F(HttpTest, UploadNamesTheWordWhosePictureWasPhotographed) {
         EXPECT_EQ(words[0]["soundWord"], "word2_English.ogg");
         EXPECT_GT(words[0]["score"].get<double>(), words[1]["score"].get<double>());
     }
+}
+
+TEST_F(HttpTest, WordPicturesAreReadOnceWhenTheServerStarts) {
+    // At start, not on the way of the first player who uploads a photo.
+    EXPECT_EQ(log.linesWith("vision_pictures loaded=8").size(), 1u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(upload(base64(pictureBytes(kColours[i], 0xFFFFFF, false))).status, 200);
+    }
+    EXPECT_EQ(log.linesWith("vision_pictures").size(), 1u);
 }
 
 TEST_F(HttpTest, UploadTranslatesIntoTheRequestedLanguage) {
