@@ -58,6 +58,8 @@ const std::vector<Numeric>& numerics() {
         numeric("max_connections", &ServerSettings::maxConnections, 1, 1000000, ""),
         numeric("max_connections_per_address", &ServerSettings::maxConnectionsPerAddress, 1,
                 1000000, ""),
+        numeric("vision_workers", &ServerSettings::visionWorkers, 1, 64, ""),
+        numeric("vision_queue", &ServerSettings::visionQueue, 0, 1024, ""),
         numeric("initial_vision_energy", &ServerSettings::initialVisionEnergy, 0, 1000, ""),
         numeric("ping_interval", &ServerSettings::pingIntervalSeconds, 0.01, 600, "seconds"),
         numeric("ping_timeout", &ServerSettings::pingTimeoutSeconds, 0.01, 600, "seconds"),

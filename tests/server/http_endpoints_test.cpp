@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
+#include <utility>
 
 #include "test_support.h"
 
@@ -136,6 +138,48 @@ TEST_F(HttpTest, WordPicturesAreReadOnceWhenTheServerStarts) {
         EXPECT_EQ(upload(base64(pictureBytes(kColours[i], 0xFFFFFF, false))).status, 200);
     }
     EXPECT_EQ(log.linesWith("vision_pictures").size(), 1u);
+}
+
+TEST_F(HttpTest, PhotosWaitForTheWorkersWhileSessionsGoOnAndAFullQueueIsBusy) {
+    server.stop();
+    server.settings().visionWorkers = 1;
+    server.settings().visionQueue = 1;
+    server.start();
+    WorkerPool& workers = server.server().visionWorkers();
+    // The one worker is held by a job of the test until `release`, at the latest at the end.
+    std::promise<void> holding;
+    std::promise<void> release;
+    struct Release {
+        std::promise<void>& p;
+        bool done = false;
+        void operator()() {
+            if (!std::exchange(done, true)) p.set_value();
+        }
+        ~Release() { (*this)(); }
+    } releaseWorker{release};
+    ASSERT_TRUE(workers.submit([&holding, released = release.get_future().share()] {
+        holding.set_value();
+        released.wait();
+    }));
+    holding.get_future().wait();
+
+    const std::string photo = base64(pictureBytes(kColours[3], 0xFFFFFF, true));
+    auto queued = std::async(std::launch::async, [&] { return upload(photo); });
+    ASSERT_TRUE(waitUntil([&] { return workers.waiting() == 1; }));
+    // The queue is full: the next photo is told at once to come back later.
+    HttpResult busy = upload(photo);
+    EXPECT_EQ(busy.status, 503);
+    EXPECT_EQ(log.linesWith("http_refused path=/app/vision/upload.php status=503").size(), 1u);
+    // The event thread is not held by the photos: a session is answered meanwhile.
+    TestClient client(server.sessionUrl());
+    EXPECT_EQ(client.sync(), "false");
+    EXPECT_EQ(queued.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+
+    releaseWorker();
+    HttpResult answered = queued.get();
+    ASSERT_EQ(answered.status, 200) << answered.body;
+    EXPECT_EQ(json::parse(answered.body)[0]["description"], "word3");
+    EXPECT_EQ(upload(photo).status, 200);  // room again
 }
 
 TEST_F(HttpTest, UploadTranslatesIntoTheRequestedLanguage) {
