@@ -58,6 +58,8 @@ const std::vector<Numeric>& numerics() {
         numeric("max_connections", &ServerSettings::maxConnections, 1, 1000000, ""),
         numeric("max_connections_per_address", &ServerSettings::maxConnectionsPerAddress, 1,
                 1000000, ""),
+        numeric("vision_workers", &ServerSettings::visionWorkers, 1, 64, ""),
+        numeric("vision_queue", &ServerSettings::visionQueue, 0, 1024, ""),
         numeric("initial_vision_energy", &ServerSettings::initialVisionEnergy, 0, 1000, ""),
         numeric("free_nickname_changes", &ServerSettings::freeNicknameChanges, 0, 1000, ""),
         numeric("nickname_change_price", &ServerSettings::nicknameChangePrice, 0, 1000000,

@@ -40,6 +40,9 @@ struct ServerSettings {
     std::size_t maxConnections = 900;            ///< open TCP connections, sessions and web
     std::size_t maxConnectionsPerAddress = 256;  ///< open TCP connections from one client address
 
+    std::size_t visionWorkers = 2;  ///< threads that decode and match photos
+    std::size_t visionQueue = 8;    ///< photos that may wait for them; more are answered 503
+
     std::string defaultCharacter = "Owl";  ///< character a new player starts with
     int initialVisionEnergy = 3;           ///< vision energy of a new player
 

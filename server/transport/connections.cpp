@@ -115,8 +115,13 @@ void HttpConnection::onRequest(beast::error_code ec) {
     if (ec == http::error::body_limit) return tooLarge("body too large");
     if (ec) return finish();
     HttpRequest request = parser_->release();
-    HttpResponse response = server_.routes().handle(request, remoteAddress_, remoteLoopback_);
-    send(std::move(response), !request.keep_alive());
+    const bool close = !request.keep_alive();
+    // Nothing more is read from this connection until the answer is sent, which for a photo is
+    // later, from a worker thread's result.
+    server_.routes().handle(std::move(request), remoteAddress_, remoteLoopback_,
+                            [self = shared_from_this(), close](HttpResponse response) {
+                                self->send(std::move(response), close);
+                            });
 }
 
 void HttpConnection::upgrade() {

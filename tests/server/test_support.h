@@ -65,6 +65,8 @@ class ServerFixture {
     void restart();
 
     std::uint16_t port() const { return port_; }
+    /// The running server (between start() and stop()).
+    WordskyServer& server() { return *server_; }
     std::string sessionUrl(int revision = 4) const;
     ServerSettings& settings() { return settings_; }
     const std::filesystem::path& folder() const { return folder_; }
