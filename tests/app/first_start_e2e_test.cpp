@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
@@ -128,19 +129,30 @@ nlohmann::json readJson(const fs::path& file) {
     return nlohmann::json::parse(in, nullptr, false);
 }
 
-TEST(FirstStart, ANewPlayerGoesFromTheConsentToTheMainMenuOnTheReferenceServer) {
-    if (!programsBuilt()) GTEST_SKIP() << "the programs are not built";
+/// A reference server of its own in a temporary folder, with a folder for screenshots and
+/// dumps; the test is skipped when the programs have not been built.
+struct EndToEnd : ::testing::Test {
     harness::TempDir dir;
-    ReferenceServer server(dir.path());
-    ASSERT_FALSE(server.address().empty()) << "the server did not start:\n" << server.log();
+    std::unique_ptr<ReferenceServer> reference;
+    fs::path shots;
 
-    const fs::path shots = dir.path() / "shots";
-    fs::create_directories(shots);
+    void SetUp() override {
+        if (!programsBuilt()) GTEST_SKIP() << "the programs are not built";
+        reference = std::make_unique<ReferenceServer>(dir.path());
+        ASSERT_FALSE(reference->address().empty()) << "the server did not start:\n"
+                                                   << reference->log();
+        shots = dir.path() / "shots";
+        fs::create_directories(shots);
+    }
+    ReferenceServer& server() { return *reference; }
+};
+
+TEST_F(EndToEnd, ANewPlayerGoesFromTheConsentToTheMainMenuOnTheReferenceServer) {
     const fs::path client = dir.path() / "client";
-    const int clientExit = runClient(server.address(), client, "first_start_flow.txt",
+    const int clientExit = runClient(server().address(), client, "first_start_flow.txt",
                                      {{"SHOTS", shots.string()}, {"NICKNAME_HERE", "Nightowl"}});
-    const std::string serverLog = server.log();
-    EXPECT_EQ(server.stop(), 0);
+    const std::string serverLog = server().log();
+    EXPECT_EQ(server().stop(), 0);
 
     ASSERT_EQ(clientExit, 0) << readFile(client / "client.log");
     EXPECT_EQ(serverLog.find("event=playerEvent"), std::string::npos) << "tracking was refused:\n"
@@ -187,23 +199,17 @@ std::string dumpedText(const nlohmann::json& dump, const std::string& path) {
     return "";
 }
 
-TEST(MainMenu, APlayerLooksAroundRenamesRedeemsACodeAndChangesTheTargetLanguage) {
-    if (!programsBuilt()) GTEST_SKIP() << "the programs are not built";
-    harness::TempDir dir;
-    ReferenceServer server(dir.path());
-    ASSERT_FALSE(server.address().empty()) << "the server did not start:\n" << server.log();
-    const fs::path shots = dir.path() / "shots";
-    fs::create_directories(shots);
+TEST_F(EndToEnd, APlayerLooksAroundTheMenuRenamesRedeemsACodeAndChangesTheTargetLanguage) {
     const fs::path client = dir.path() / "client";
-    ASSERT_EQ(runClient(server.address(), client, "first_start_flow.txt",
+    ASSERT_EQ(runClient(server().address(), client, "first_start_flow.txt",
                         {{"SHOTS", shots.string()}, {"NICKNAME_HERE", "Kestrel"}}),
               0)
         << readFile(client / "client.log");
     ASSERT_EQ(
-        runClient(server.address(), client, "main_menu_flow.txt", {{"SHOTS", shots.string()}}), 0)
+        runClient(server().address(), client, "main_menu_flow.txt", {{"SHOTS", shots.string()}}), 0)
         << readFile(client / "client.log");
-    const std::string serverLog = server.log();
-    EXPECT_EQ(server.stop(), 0);
+    const std::string serverLog = server().log();
+    EXPECT_EQ(server().stop(), 0);
 
     const auto afterCode = readJson(shots / "menu-after-code.json");
     EXPECT_EQ(afterCode["prefs"]["userName"], "Barnowl");
@@ -222,13 +228,7 @@ TEST(MainMenu, APlayerLooksAroundRenamesRedeemsACodeAndChangesTheTargetLanguage)
     }
 }
 
-TEST(SocialSignIn, ASocialAccountSignsInThroughTheNicknameStepOnANewDevice) {
-    if (!programsBuilt()) GTEST_SKIP() << "the programs are not built";
-    harness::TempDir dir;
-    ReferenceServer server(dir.path());
-    ASSERT_FALSE(server.address().empty()) << "the server did not start:\n" << server.log();
-    const fs::path shots = dir.path() / "shots";
-    fs::create_directories(shots);
+TEST_F(EndToEnd, ASocialAccountSignsInThroughTheNicknameStepOnANewDevice) {
     const std::string services = nlohmann::json{{"socialLogin",
                                                  {{"id", "s-4711"},
                                                   {"first_name", "Grace"},
@@ -239,9 +239,9 @@ TEST(SocialSignIn, ASocialAccountSignsInThroughTheNicknameStepOnANewDevice) {
     // The account's first device makes it a player with a nickname.
     const fs::path first = dir.path() / "first-device";
     dir.write("first-device/services.json", services);
-    ASSERT_EQ(
-        runClient(server.address(), first, "social_account_flow.txt", {{"SHOTS", shots.string()}}),
-        0)
+    ASSERT_EQ(runClient(server().address(), first, "social_account_flow.txt",
+                        {{"SHOTS", shots.string()}}),
+              0)
         << readFile(first / "client.log");
     const auto guest = readJson(shots / "first-device-guest.json");
     const auto account = readJson(shots / "first-device.json");
@@ -253,12 +253,12 @@ TEST(SocialSignIn, ASocialAccountSignsInThroughTheNicknameStepOnANewDevice) {
     // A new device: a fresh data folder with the same account, signed in from the step.
     const fs::path second = dir.path() / "second-device";
     dir.write("second-device/services.json", services);
-    ASSERT_EQ(runClient(server.address(), second, "social_sign_in_flow.txt",
+    ASSERT_EQ(runClient(server().address(), second, "social_sign_in_flow.txt",
                         {{"SHOTS", shots.string()}, {"NICKNAME_HERE", "Gracehopper"}}),
               0)
         << readFile(second / "client.log");
-    const std::string serverLog = server.log();
-    EXPECT_EQ(server.stop(), 0);
+    const std::string serverLog = server().log();
+    EXPECT_EQ(server().stop(), 0);
 
     const auto step = readJson(shots / "nickname-step.json");
     EXPECT_EQ(step["scene"], "LoginAccounts");
