@@ -134,3 +134,41 @@ TEST(Dropdown, AClickOnTheOpenListPicksTheRowAndAClickElsewhereClosesIt) {
 
 }  // namespace
 }  // namespace wordsky
+
+namespace wordsky {
+namespace {
+
+TEST(Slider, AShownValueTakesNoTapOrDragAndTheButtonUnderItGetsTheTap) {
+    harness::TempDir dir;
+    dir.write("Scenes/S.xml", R"(<scene><node name="Canvas"><Canvas/>
+  <node name="Tile" size="800,400"><Image/><Button/>
+    <node name="Progress" size="600,60"><Slider value="0.25" interactable="false"/></node>
+  </node>
+  <node name="Volume" pos="0,-500" size="600,60"><Slider value="0.25"/></node>
+</node></scene>)");
+    harness::HarnessOptions o;
+    o.realResources = false;
+    o.extraRoots = {dir.path()};
+    o.setup = [](World& w) { w.scenes().add("S", "Scenes/S", nullptr); };
+    harness::SceneHarness h(o);
+    h.loadScene("S");
+    int tileClicks = 0;
+    h.world().findByName("Tile")->getComponent<Button>()->onClick().addListener(
+        [&] { ++tileClicks; });
+    auto& progress = *h.world().findByName("Progress")->getComponent<Slider>();
+    auto& volume = *h.world().findByName("Volume")->getComponent<Slider>();
+    auto tapAndDrag = [&](const char* name) {
+        const Rect r = ui::screenRect(*h.world().findByName(name));
+        h.actions().tapScreen({r.x + 0.9f * r.width, r.center().y});
+        const int clicksAfterTap = tileClicks;
+        h.drag({r.x + 0.9f * r.width, r.center().y}, {r.x + 0.1f * r.width, r.center().y});
+        return clicksAfterTap;
+    };
+    EXPECT_EQ(tapAndDrag("Progress"), 1) << "the tap on the progress bar reaches its tile";
+    EXPECT_FLOAT_EQ(progress.value(), 0.25f);
+    tapAndDrag("Volume");
+    EXPECT_NE(volume.value(), 0.25f) << "a slider the player moves still moves";
+}
+
+}  // namespace
+}  // namespace wordsky
