@@ -97,6 +97,28 @@ TEST_F(UiTest, ADragOnAListRowScrollsTheListInsteadOfPressingTheRow) {
         << "stops at the end of the content";
 }
 
+TEST(ScrollView, MovesTheChildItsTemplateNamesAsContent) {
+    harness::TempDir dir;
+    dir.write("Scenes/L.xml", R"(<scene><node name="Canvas"><Canvas/>
+  <node name="List" size="600,400"><Image/><ScrollView content="Rows"/>
+    <node name="Heading" anchorMin="0,1" anchorMax="1,1" pivot="0.5,1" size="0,100"/>
+    <node name="Rows" anchorMin="0,1" anchorMax="1,1" pivot="0.5,1" size="0,1000"><Image/></node>
+  </node>
+</node></scene>)");
+    harness::HarnessOptions o;
+    o.realResources = false;
+    o.extraRoots = {dir.path()};
+    o.setup = [](World& w) { w.scenes().add("L", "Scenes/L", nullptr); };
+    harness::SceneHarness h(o);
+    h.loadScene("L");
+    auto& list = *h.world().findByName("List")->getComponent<ScrollView>();
+    EXPECT_EQ(list.content(), h.world().findByName("Rows"));
+    const Vec2 centre = ui::screenRect(*h.world().findByName("List")).center();
+    h.drag(centre, {centre.x, centre.y + 5000}, 10);
+    EXPECT_FLOAT_EQ(h.world().findByName("Rows")->rect.anchoredPosition.y, 600.0f);
+    EXPECT_FLOAT_EQ(h.world().findByName("Heading")->rect.anchoredPosition.y, 0.0f);
+}
+
 }  // namespace
 }  // namespace wordsky
 
