@@ -9,6 +9,7 @@
 #include "core/scene_names.h"
 #include "core/socket_io_component.h"
 #include "core/words_system.h"
+#include "economy/economy_registration.h"
 #include "engine/world.h"
 #include "platform/firebase_functions.h"
 #include "platform/platform_registration.h"
@@ -21,6 +22,7 @@ void registerGame(World& world) {
     registerCore(world);
     registerPlatform(world);
     registerAccount(world);
+    registerEconomy(world);
 }
 
 /// Fails the start, naming what is missing, instead of a null on some later screen.
