@@ -11,6 +11,7 @@
 #include "core/words_system.h"
 #include "economy/economy_registration.h"
 #include "engine/world.h"
+#include "menu/menu_registration.h"
 #include "platform/firebase_functions.h"
 #include "platform/platform_registration.h"
 #include "sdk/desktop_remote_config.h"
@@ -22,6 +23,7 @@ void registerGame(World& world) {
     registerCore(world);
     registerPlatform(world);
     registerAccount(world);
+    registerMenu(world);
     registerEconomy(world);
 }
 
