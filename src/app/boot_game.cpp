@@ -9,6 +9,7 @@
 #include "core/scene_names.h"
 #include "core/socket_io_component.h"
 #include "core/words_system.h"
+#include "economy/economy_registration.h"
 #include "engine/world.h"
 #include "menu/menu_registration.h"
 #include "platform/firebase_functions.h"
@@ -23,6 +24,7 @@ void registerGame(World& world) {
     registerPlatform(world);
     registerAccount(world);
     registerMenu(world);
+    registerEconomy(world);
 }
 
 /// Fails the start, naming what is missing, instead of a null on some later screen.

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "content/language_index.h"
+#include "content/success_rate.h"
 #include "core/localization_manager.h"
 #include "core/popup.h"
 #include "core/scene_switch.h"
@@ -124,6 +125,10 @@ std::string Languages::GetText(const std::string& textName) const {
 }
 std::string Languages::getLanguageName(int language) const {
     return std::string(choice_->getLanguageName(language));
+}
+
+float Languages::basariOraniHesaplama(float dogruSayisi, float yanlisSayisi) {
+    return successRate(dogruSayisi, yanlisSayisi);
 }
 
 }  // namespace wordsky

@@ -71,6 +71,10 @@ class Languages : public Component {
     std::string getLanguageName(int language) const;
     const LanguageChoice& choice() const { return *choice_; }
 
+    /// The success rate of `dogruSayisi` right and `yanlisSayisi` wrong answers, in percent
+    /// with one decimal (see `successRate`: single precision, halves to even).
+    static float basariOraniHesaplama(float dogruSayisi, float yanlisSayisi);
+
     // Popup templates (prefab names under "Prefabs/").
     const std::string& smallPopup() const { return smallPopup_; }
     const std::string& mediumPopup() const { return mediumPopup_; }

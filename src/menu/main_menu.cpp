@@ -14,6 +14,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/scroll_view.h"
 #include "engine/world.h"
+#include "menu/portfolio.h"
 #include "net/value_text.h"
 #include "platform/firebase_functions.h"
 #include "sdk/remote_config.h"
@@ -91,6 +92,7 @@ void MainMenu::bindNodes(const NodeBinder& nodes) {
     nativeLanguageDropdown = &nodes.require<Dropdown>("nativeLanguageDropdown");
     targetLanguageDropdown = &nodes.require<Dropdown>("targetLanguageDropdown");
     targetLanguageObject = &nodes.require("targetLanguageObject");
+    portfolio = &nodes.require<Portfolio>("Portfolio");
 }
 
 void MainMenu::start() {

@@ -17,6 +17,7 @@ class InputField;
 class Languages;
 class Node;
 class Pager;
+class Portfolio;
 class Slider;
 class Text;
 class WordsSystem;
@@ -145,6 +146,7 @@ class MainMenu : public Controller {
     Dropdown* nativeLanguageDropdown = nullptr;
     Dropdown* targetLanguageDropdown = nullptr;
     Node* targetLanguageObject = nullptr;
+    Portfolio* portfolio = nullptr;
 
     std::vector<std::string> loggedEvents_;
 };

@@ -10,7 +10,7 @@
 #include "core/scene_names.h"
 #include "core/scene_switch.h"
 #include "core/socket_io_component.h"
-// GIFTWIRE #include "economy/gift_card.h"
+#include "economy/gift_card.h"
 #include "engine/audio_source.h"
 #include "engine/log.h"
 #include "engine/node.h"
@@ -18,6 +18,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/world.h"
 #include "menu/main_menu.h"
+#include "menu/portfolio.h"
 #include "net/value_text.h"
 
 namespace wordsky {
@@ -156,17 +157,16 @@ void MainMenu::SocketPromoCode(const net::SocketIOEvent& e) {
     const std::string response = valueText(e, "response");
     if (response == "true") {
         closePopup(promoCodePopup);
-        // GIFTWIRE std::vector<GiftCard::Gift> gifts;
+        std::vector<GiftCard::Gift> gifts;
         if (e.data && e.data->contains("gifts")) {
             try {
-                // GIFTWIRE gifts =
-                // net::JsonHelper::mapJsonArray<GiftCard::Gift>((*e.data)["gifts"]);
+                gifts = net::JsonHelper::mapJsonArray<GiftCard::Gift>((*e.data)["gifts"]);
             } catch (const net::JsonMappingError& error) {
                 log().warn("MainMenu: the gifts of a promotion code are unreadable: {}",
                            error.what());
             }
         }
-        // GIFTWIRE openGiftCards(world(), std::move(gifts));
+        openGiftCards(world(), std::move(gifts));
     } else if (response == "wrongCode" || response == "false") {
         lang->notificationPopup("promoCode_title", "promoCode_wrongCode", "okay");
     } else if (response == "alreadyUsed") {
@@ -211,7 +211,7 @@ void MainMenu::targetLanguageChange() {
 }
 
 void MainMenu::SocketPortfolyo(const net::SocketIOEvent& e) {
-    notBuiltYet(e);  // PORTFOLIOWIRE
+    portfolio->SocketPortfolyo(e);
 }
 
 }  // namespace wordsky

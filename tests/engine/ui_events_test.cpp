@@ -97,6 +97,28 @@ TEST_F(UiTest, ADragOnAListRowScrollsTheListInsteadOfPressingTheRow) {
         << "stops at the end of the content";
 }
 
+TEST(ScrollView, MovesTheChildItsTemplateNamesAsContent) {
+    harness::TempDir dir;
+    dir.write("Scenes/L.xml", R"(<scene><node name="Canvas"><Canvas/>
+  <node name="List" size="600,400"><Image/><ScrollView content="Rows"/>
+    <node name="Heading" anchorMin="0,1" anchorMax="1,1" pivot="0.5,1" size="0,100"/>
+    <node name="Rows" anchorMin="0,1" anchorMax="1,1" pivot="0.5,1" size="0,1000"><Image/></node>
+  </node>
+</node></scene>)");
+    harness::HarnessOptions o;
+    o.realResources = false;
+    o.extraRoots = {dir.path()};
+    o.setup = [](World& w) { w.scenes().add("L", "Scenes/L", nullptr); };
+    harness::SceneHarness h(o);
+    h.loadScene("L");
+    auto& list = *h.world().findByName("List")->getComponent<ScrollView>();
+    EXPECT_EQ(list.content(), h.world().findByName("Rows"));
+    const Vec2 centre = ui::screenRect(*h.world().findByName("List")).center();
+    h.drag(centre, {centre.x, centre.y + 5000}, 10);
+    EXPECT_FLOAT_EQ(h.world().findByName("Rows")->rect.anchoredPosition.y, 600.0f);
+    EXPECT_FLOAT_EQ(h.world().findByName("Heading")->rect.anchoredPosition.y, 0.0f);
+}
+
 }  // namespace
 }  // namespace wordsky
 
@@ -165,6 +187,44 @@ TEST(Dropdown, AListWithNoRoomBelowOpensAboveItsControlWhereItIsDrawnAndClicked)
     h.step();
     const Rect high = ui::screenRect(*h.world().findByName("Language"));
     EXPECT_FLOAT_EQ(dropdown.openListRect().y, high.y - 11 * high.height);
+}
+
+}  // namespace
+}  // namespace wordsky
+
+namespace wordsky {
+namespace {
+
+TEST(Slider, AShownValueTakesNoTapOrDragAndTheButtonUnderItGetsTheTap) {
+    harness::TempDir dir;
+    dir.write("Scenes/S.xml", R"(<scene><node name="Canvas"><Canvas/>
+  <node name="Tile" size="800,400"><Image/><Button/>
+    <node name="Progress" size="600,60"><Slider value="0.25" interactable="false"/></node>
+  </node>
+  <node name="Volume" pos="0,-500" size="600,60"><Slider value="0.25"/></node>
+</node></scene>)");
+    harness::HarnessOptions o;
+    o.realResources = false;
+    o.extraRoots = {dir.path()};
+    o.setup = [](World& w) { w.scenes().add("S", "Scenes/S", nullptr); };
+    harness::SceneHarness h(o);
+    h.loadScene("S");
+    int tileClicks = 0;
+    h.world().findByName("Tile")->getComponent<Button>()->onClick().addListener(
+        [&] { ++tileClicks; });
+    auto& progress = *h.world().findByName("Progress")->getComponent<Slider>();
+    auto& volume = *h.world().findByName("Volume")->getComponent<Slider>();
+    auto tapAndDrag = [&](const char* name) {
+        const Rect r = ui::screenRect(*h.world().findByName(name));
+        h.actions().tapScreen({r.x + 0.9f * r.width, r.center().y});
+        const int clicksAfterTap = tileClicks;
+        h.drag({r.x + 0.9f * r.width, r.center().y}, {r.x + 0.1f * r.width, r.center().y});
+        return clicksAfterTap;
+    };
+    EXPECT_EQ(tapAndDrag("Progress"), 1) << "the tap on the progress bar reaches its tile";
+    EXPECT_FLOAT_EQ(progress.value(), 0.25f);
+    tapAndDrag("Volume");
+    EXPECT_NE(volume.value(), 0.25f) << "a slider the player moves still moves";
 }
 
 }  // namespace

@@ -179,7 +179,7 @@ void FrameComposer::addUiNode(Node& node) {
             const Button* button = buttonOf(node);
             Color tint = opaque(image->color());
             float alpha = image->color().a;
-            bool greyed = false;
+            bool greyed = image->greyscale();
             if (button && !button->interactable()) {
                 greyed = true;
                 alpha *= theme::kDisabledAlpha;

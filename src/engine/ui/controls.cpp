@@ -109,6 +109,15 @@ void Slider::configure(Properties& p, const std::vector<TemplateElement>&) {
     max_ = p.number("max", max_);
     wholeNumbers_ = p.boolean("wholeNumbers", wholeNumbers_);
     value_ = std::clamp(p.number("value", value_), std::min(min_, max_), std::max(min_, max_));
+    interactable_ = p.boolean("interactable", interactable_);
+}
+
+void Slider::onPointerDown(const PointerEvent& e) {
+    if (interactable_) setFromPointer(e.position);
+}
+
+void Slider::onDrag(const PointerEvent& e) {
+    if (interactable_) setFromPointer(e.position);
 }
 
 void Slider::setValue(float value, bool notify) {
