@@ -135,10 +135,10 @@ void onNewUser(EventContext& ctx) {
     auto key = nicknameKey(nickname);
     if (!key || !ctx.server.players().setNickname(playerId, nickname, *key, gender)) {
         ctx.session.emit("loginResponse", {{"response", "alreadyNickname"}});
-        logLine(spdlog::level::info, "nickname_refused",
-                {{"session", std::to_string(ctx.session.id())},
-                 {"player", std::to_string(playerId)},
-                 {"reason", key ? "taken" : "invalid"}});
+        ctx.session.refusals().log(spdlog::level::info, "nickname_refused",
+                                   {{"session", std::to_string(ctx.session.id())},
+                                    {"player", std::to_string(playerId)},
+                                    {"reason", key ? "taken" : "invalid"}});
         return;
     }
     // No reply on success: the client goes on to its target-language step by itself.

@@ -82,6 +82,23 @@ TEST(RefusalLines, JunkFramesAndRefusedEventsAreCountedNotWrittenEach) {
         << " " << accountedFor(log, "event_refused");
 }
 
+TEST(RefusalLines, RefusedWebRequestsAreCountedAndTheirQueryIsNotWritten) {
+    ServerFixture server(folder("web"));
+    server.start();
+    LogCapture log;
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(httpRequest(server.port(), "GET", "/no-such-page").status, 404);
+        ASSERT_EQ(
+            httpRequest(server.port(), "POST", "/country.php?api_key=guess-" + std::to_string(i))
+                .status,
+            403);
+    }
+    EXPECT_LE(log.linesWith("http_refused").size(), 2u);
+    server.stop();
+    EXPECT_EQ(accountedFor(log, "http_refused"), 200u);
+    EXPECT_TRUE(log.linesWith("guess-").empty());
+}
+
 /// Tracking events stored in the fixture's database: how many and the longest.
 std::pair<int, int> storedTracking(const ServerFixture& server) {
     sqlite3* db = nullptr;
