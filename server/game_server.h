@@ -10,6 +10,7 @@
 
 #include "server/event_registry.h"
 #include "server/journal.h"
+#include "server/minute_quota.h"
 #include "server/promo_codes.h"
 #include "server/session.h"
 #include "server/settings.h"
@@ -81,6 +82,9 @@ class GameServer {
     /// The event table (features add to it at construction; tests read it).
     const EventRegistry& events() const { return registry_; }
 
+    /// The "playerEvent"s each player may still store this minute.
+    MinuteQuota& trackingQuota() { return trackingQuota_; }
+
   private:
     /// Sets or (with nullopt) removes the connection of `playerId`, undoably.
     void setSessionOfPlayer(std::int64_t playerId, std::optional<std::uint64_t> sessionId);
@@ -96,6 +100,7 @@ class GameServer {
     PromoCodeTable promoCodes_;
     EventRegistry registry_;
     Journal journal_;
+    MinuteQuota trackingQuota_;
     std::map<std::uint64_t, std::unique_ptr<Session>> sessions_;
     std::map<std::int64_t, std::uint64_t> sessionByPlayer_;
     std::uint64_t nextSessionId_ = 1;

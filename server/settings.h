@@ -43,6 +43,18 @@ struct ServerSettings {
     std::size_t visionWorkers = 2;  ///< threads that decode and match photos
     std::size_t visionQueue = 8;    ///< photos that may wait for them; more are answered 503
 
+    /// Frames a session may send per second, sustained; up to `messageBurst` more at once.
+    /// Beyond it the session's frames wait their turn; one that keeps the limit reached for
+    /// `messageFloodSeconds` is dropped.
+    double messageRate = 50.0;
+    std::size_t messageBurst = 100;
+    double messageFloodSeconds = 10.0;
+
+    std::size_t maxTrackingEventBytes = 1024;  ///< longest "playerEvent" text stored
+    /// "playerEvent"s stored per player in any minute. The client may send the events it held
+    /// while logged out (at most 64) at once after a login.
+    std::size_t trackingEventsPerMinute = 120;
+
     std::string defaultCharacter = "Owl";  ///< character a new player starts with
     int initialVisionEnergy = 3;           ///< vision energy of a new player
 

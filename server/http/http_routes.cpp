@@ -36,14 +36,6 @@ HttpResponse json(const HttpRequest& request, const nlohmann::json& body,
     return reply(request, status, body.dump(), "application/json; charset=UTF-8");
 }
 
-HttpResponse refuse(const HttpRequest& request, http::status status, const std::string& path,
-                    const std::string& why) {
-    logLine(
-        spdlog::level::warn, "http_refused",
-        {{"path", path}, {"status", std::to_string(static_cast<int>(status))}, {"reason", why}});
-    return reply(request, status, why + "\n", "text/plain; charset=UTF-8");
-}
-
 std::string lowerExtension(const std::filesystem::path& path) {
     std::string ext = path.extension().string();
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -116,6 +108,15 @@ HttpRoutes::HttpRoutes(const ServerSettings& settings, GameServer& game,
     logLine(spdlog::level::info, "sound_index", {{"files", std::to_string(sounds_.size())}});
 }
 
+HttpResponse HttpRoutes::refuse(const HttpRequest& request, http::status status,
+                                const std::string& path, const std::string& why) {
+    refusals_.log(spdlog::level::warn, "http_refused",
+                  {{"path", path.substr(0, 200)},
+                   {"status", std::to_string(static_cast<int>(status))},
+                   {"reason", why}});
+    return reply(request, status, why + "\n", "text/plain; charset=UTF-8");
+}
+
 void HttpRoutes::handle(HttpRequest request, const std::string& remoteAddress,
                         bool remoteIsLoopback, Respond respond) {
     std::string target(request.target());
@@ -182,10 +183,10 @@ void HttpRoutes::upload(HttpRequest request, Respond respond) {
         boost::asio::post(game_.io(), [this, photo = std::move(photo)] { answer(*photo); });
     });
     if (queued) return;
-    busy_.log(spdlog::level::warn, "http_refused",
-              {{"path", std::string(kUploadPath)},
-               {"status", "503"},
-               {"reason", "photo workers are busy"}});
+    refusals_.log(spdlog::level::warn, "http_refused",
+                  {{"path", std::string(kUploadPath)},
+                   {"status", "503"},
+                   {"reason", "photo workers are busy"}});
     HttpResponse busy = reply(photo->request, http::status::service_unavailable,
                               "busy, try again\n", "text/plain; charset=UTF-8");
     busy.set(http::field::retry_after, "1");

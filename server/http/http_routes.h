@@ -53,6 +53,9 @@ class HttpRoutes {
     };
     struct PendingPhoto;
 
+    /// The answer to a refused request; its line is summarised, since a client can repeat it.
+    HttpResponse refuse(const HttpRequest& request, boost::beast::http::status status,
+                        const std::string& path, const std::string& why);
     HttpResponse country(const HttpRequest& request, const std::string& query,
                          const std::string& remoteAddress, bool remoteIsLoopback);
     void upload(HttpRequest request, Respond respond);
@@ -72,7 +75,9 @@ class HttpRoutes {
     bool hasCountryTable_ = false;
     SoundIndex sounds_;
     VisionRecognizer recognizer_;
-    RepeatedLines busy_;  ///< 503 answers: a flood of photos writes a line per window, not each
+    /// Refused requests (a flood of photos that finds the workers busy too): a line per window
+    /// with the count, not one each.
+    RepeatedLines refusals_;
 };
 
 /// The value of `key` in a URL query text ("a=1&b=2"), percent-decoded; nullopt when absent.

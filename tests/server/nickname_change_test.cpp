@@ -149,37 +149,41 @@ TEST_F(NicknameChangeTest, TwoPlayersAskingForOneNameAtOnceOneGetsIt) {
 }
 
 TEST_F(NicknameChangeTest, BadRequestsAreRefusedWithOneLineAndNoAnswer) {
-    auto client = connect();
-    client->registerGuest("dev-bad-nick", "SteadyName");
-    auto newcomer = connect();
-    ASSERT_EQ(newcomer->loginGuest("dev-newcomer")["response"], "trueButNew");
+    connect()->registerGuest("dev-bad-nick", "SteadyName");
+    ASSERT_EQ(connect()->loginGuest("dev-newcomer")["response"], "trueButNew");
 
     struct Case {
         const char* label;
-        TestClient* from;
+        const char* device;
         const char* event;
         json data;
     } cases[] = {
-        {"missing nickname", client.get(), "changeNickname", json::object()},
-        {"nickname as a number", client.get(), "changeNickname", {{"nickname", 12345}}},
-        {"nickname as an object", client.get(), "changeNickname", {{"nickname", {{"a", 1}}}}},
-        {"nickname as null", client.get(), "changeNickname", {{"nickname", nullptr}}},
+        {"missing nickname", "dev-bad-nick", "changeNickname", json::object()},
+        {"nickname as a number", "dev-bad-nick", "changeNickname", {{"nickname", 12345}}},
+        {"nickname as an object", "dev-bad-nick", "changeNickname", {{"nickname", {{"a", 1}}}}},
+        {"nickname as null", "dev-bad-nick", "changeNickname", {{"nickname", nullptr}}},
         // The first nickname is the new-player step's; a change needs one to change.
         {"change before a first nickname",
-         newcomer.get(),
+         "dev-newcomer",
          "changeNickname",
          {{"nickname", "Shortcut"}}},
-        {"free changes before a first nickname", newcomer.get(), "getChangeNicknameFree",
+        {"free changes before a first nickname", "dev-newcomer", "getChangeNicknameFree",
          json::object()},
     };
     for (const Case& c : cases) {
+        // Each on a connection of its own: the refusals repeated on one are counted, not
+        // written each.
+        auto from = connect();
+        from->loginGuest(c.device);
         LogCapture log;
-        c.from->emit(c.event, c.data);
-        c.from->sync();
-        EXPECT_FALSE(c.from->hasQueued("changedNickname")) << c.label;
-        EXPECT_FALSE(c.from->hasQueued("changeNickFree")) << c.label;
+        from->emit(c.event, c.data);
+        from->sync();
+        EXPECT_FALSE(from->hasQueued("changedNickname")) << c.label;
+        EXPECT_FALSE(from->hasQueued("changeNickFree")) << c.label;
         EXPECT_EQ(log.linesWith("event_refused").size(), 1u) << c.label;
     }
+    auto client = connect();
+    client->loginGuest("dev-bad-nick");
     EXPECT_EQ(freeChanges(*client), "2");
     EXPECT_EQ(storedNickname("dev-bad-nick"), "SteadyName");
     EXPECT_EQ(storedNickname("dev-newcomer"), "");

@@ -203,12 +203,17 @@ TEST_F(PromoCodeTest, BadRequestsAreRefusedWithOneLineAndNoAnswer) {
                           {{"code", nullptr}},
                           {{"kod", "TP100"}}};
     for (const json& data : cases) {
+        // Each on a connection of its own: the refusals repeated on one are counted, not
+        // written each.
+        auto from = connect();
+        from->loginGuest("dev-bad-code");
         LogCapture log;
-        client->emit("promoCode", data);
-        client->sync();
-        EXPECT_FALSE(client->hasQueued("promoCode")) << data.dump();
+        from->emit("promoCode", data);
+        from->sync();
+        EXPECT_FALSE(from->hasQueued("promoCode")) << data.dump();
         EXPECT_EQ(log.linesWith("event_refused").size(), 1u) << data.dump();
     }
+    client->loginGuest("dev-bad-code");
     EXPECT_EQ(balances(*client)["tp"], "0");
     EXPECT_EQ(redeem(*client, "TP100")["response"], "true");
 }
