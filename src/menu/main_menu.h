@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,10 @@ class MainMenu : public Controller {
     void sendStartRequests();
     /// A handler for an event whose feature is not built yet: one log line per event.
     void notBuiltYet(const net::SocketIOEvent& e);
+    /// True when every field of `keys` holds a plain value (text, number or flag); otherwise
+    /// one log line names the event and the first unreadable field, and the handler leaves
+    /// the screen as it is.
+    static bool readable(const net::SocketIOEvent& e, std::initializer_list<const char*> keys);
     void setStatistic(Text* field, const net::SocketIOEvent& e, const char* key,
                       const char* prefix);
     void openPopup(Node* popup);

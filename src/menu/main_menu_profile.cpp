@@ -53,12 +53,28 @@ void setVolume(World& world, const char* player, float volume) {
 
 }  // namespace
 
+bool MainMenu::readable(const net::SocketIOEvent& e, std::initializer_list<const char*> keys) {
+    for (const char* key : keys) {
+        const bool plain = e.data && e.data->is_object() && e.data->contains(key) &&
+                           (*e.data)[key].is_primitive() && !(*e.data)[key].is_null();
+        if (!plain) {
+            log().warn("MainMenu: \"{}\" without a readable \"{}\" is ignored", e.name, key);
+            return false;
+        }
+    }
+    return true;
+}
+
 void MainMenu::setStatistic(Text* field, const net::SocketIOEvent& e, const char* key,
                             const char* prefix) {
     field->setText(prefix + valueText(e, key));
 }
 
 void MainMenu::SocketUserProfile(const net::SocketIOEvent& e) {
+    if (!readable(e, {"lp", "tp", "t_kelime", "t_dogru_sayisi", "t_yanlis_sayisi", "basari_orani",
+                      "toplam_oynanan_oyun", "galibiyet", "maglubiyet", "duello_basari_orani",
+                      "joker_ekrankarartma", "joker_buz", "joker_sureuzat"}))
+        return;
     setStatistic(profil_lp, e, "lp", "");
     setStatistic(profil_tp, e, "tp", "");
     setStatistic(profil_kelime, e, "t_kelime", "");
@@ -86,10 +102,10 @@ void MainMenu::SocketChangeNickFree(const net::SocketIOEvent& e) {
     int freeChanges = 0;
     const auto [end, error] =
         std::from_chars(value.data(), value.data() + value.size(), freeChanges);
-    if (error != std::errc() || end != value.data() + value.size()) {
-        // The server always sends a count; anything else is taken as no free change left.
-        log().warn("MainMenu: \"changeNickFree\" is not a count: \"{}\"", value);
-        freeChanges = 0;
+    if (error != std::errc() || end != value.data() + value.size() || freeChanges < 0) {
+        log().warn("MainMenu: \"changeNickFree\" is not a count: \"{}\"; the price is unknown",
+                   value);
+        return;
     }
     if (freeChanges >= 1) {
         std::string line = lang->GetText("changeNickname_priceFree");
@@ -122,6 +138,7 @@ void MainMenu::nicknameDegistirButton() {
 void MainMenu::SocketChangedNickname(const net::SocketIOEvent& e) {
     socket->ReloadTeviPuanAndRuby();
     changeNicknameClicked = false;
+    if (!readable(e, {"response"})) return;
     const std::string response = valueText(e, "response");
     if (response == "true") {
         closePopup(nicknameChangePopup);
@@ -154,6 +171,7 @@ void MainMenu::promoCodeButton() {
 void MainMenu::SocketPromoCode(const net::SocketIOEvent& e) {
     socket->ReloadTeviPuanAndRuby();
     promoCodeClicked = false;
+    if (!readable(e, {"response"})) return;
     const std::string response = valueText(e, "response");
     if (response == "true") {
         closePopup(promoCodePopup);

@@ -3,6 +3,8 @@
 #include "menu/main_menu.h"
 
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/spdlog.h>
 
 #include "core/languages.h"
 #include "core/pref_keys.h"
@@ -224,6 +226,51 @@ TEST_F(Menu, StatisticsShowTheServersValuesWithTheirPrefixes) {
         {"profil_joker_sureuzat", "x1"},
     };
     for (const auto& [field, value] : shown) EXPECT_EQ(text(field), value) << field;
+}
+
+TEST_F(Menu, AnAnswerWithAMissingOrMistypedFieldChangesNothingAndLogsOneLine) {
+    open();
+    const json profile = {{"lp", 120},
+                          {"tp", 350},
+                          {"t_kelime", 42},
+                          {"t_dogru_sayisi", 30},
+                          {"t_yanlis_sayisi", 12},
+                          {"basari_orani", 57},
+                          {"toplam_oynanan_oyun", 9},
+                          {"galibiyet", 4},
+                          {"maglubiyet", 2},
+                          {"duello_basari_orani", 66.7},
+                          {"joker_ekrankarartma", 3},
+                          {"joker_buz", 0},
+                          {"joker_sureuzat", 1}};
+    answer("userProfile", profile);
+    json withoutLp = profile;
+    withoutLp.erase("lp");
+    json objectTp = profile;
+    objectTp["tp"] = {{"value", 1}};
+    const std::pair<const char*, json> bad[] = {
+        {"userProfile", withoutLp},
+        {"userProfile", objectTp},
+        {"changeNickFree", {{"changeNickFree", "two"}}},
+        {"changeNickFree", json::object()},
+        {"changedNickname", {{"result", "true"}}},
+        {"promoCode", {{"response", nullptr}}},
+        {"promoCode", {{"response", json::array()}}},
+    };
+    auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64);
+    sink->set_pattern("%v");
+    spdlog::default_logger()->sinks().push_back(sink);
+    for (const auto& [event, data] : bad) {
+        const auto before = sink->last_formatted().size();
+        answer(event, data);
+        h->advance(0.3);
+        EXPECT_EQ(sink->last_formatted().size(), before + 1) << event << " " << data;
+        EXPECT_TRUE(h->popups().empty()) << event << " " << data;
+        EXPECT_EQ(text("profil_lp"), "120") << event << " " << data;
+        EXPECT_EQ(text("profil_tp"), "350") << event << " " << data;
+    }
+    spdlog::default_logger()->sinks().pop_back();
+    EXPECT_EQ(h->world().findByName("nicknameChangePopup"), nullptr) << "no price, no popup";
 }
 
 TEST_F(Menu, ANicknameIsCheckedBeforeItIsSentAndEveryAnswerHasItsMessage) {
