@@ -37,7 +37,13 @@ GameServer::GameServer(ServerSettings settings, WordCatalog words, boost::asio::
       players_(migrated(db_)),
       progress_(db_),
       gifts_(db_),
+      tasks_(db_),
+      friends_(db_),
+      friendRequests_(db_),
       promoCodes_(settings_.promoCodes ? *settings_.promoCodes : seededPromoCodes(words_), words_),
+      taskCatalog_{settings_.achievements ? *settings_.achievements
+                                          : parseAchievements(seededAchievementsTable()),
+                   settings_.quests ? *settings_.quests : parseQuests(seededQuestsTable())},
       trackingQuota_(settings_.trackingEventsPerMinute) {
     registerAllFeatures(registry_);
 }

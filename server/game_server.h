@@ -15,9 +15,13 @@
 #include "server/session.h"
 #include "server/settings.h"
 #include "server/store/database.h"
+#include "server/store/friend_request_store.h"
+#include "server/store/friend_store.h"
 #include "server/store/gift_store.h"
 #include "server/store/player_store.h"
 #include "server/store/progress_store.h"
+#include "server/store/task_store.h"
+#include "server/task_catalog.h"
 #include "server/word_catalog.h"
 
 namespace wordsky::server {
@@ -75,6 +79,11 @@ class GameServer {
     PlayerStore& players() { return players_; }
     ProgressStore& progress() { return progress_; }
     GiftStore& gifts() { return gifts_; }
+    TaskStore& tasks() { return tasks_; }
+    FriendStore& friends() { return friends_; }
+    FriendRequestStore& friendRequests() { return friendRequests_; }
+    /// The achievements and daily quests of the settings (or the seeded ones).
+    const TaskCatalog& taskCatalog() const { return taskCatalog_; }
     /// The promotion codes of the settings (or the seeded ones), checked against the words.
     const PromoCodeTable& promoCodes() const { return promoCodes_; }
     boost::asio::io_context& io() { return io_; }
@@ -97,7 +106,11 @@ class GameServer {
     PlayerStore players_;
     ProgressStore progress_;
     GiftStore gifts_;
+    TaskStore tasks_;
+    FriendStore friends_;
+    FriendRequestStore friendRequests_;
     PromoCodeTable promoCodes_;
+    TaskCatalog taskCatalog_;
     EventRegistry registry_;
     Journal journal_;
     MinuteQuota trackingQuota_;

@@ -135,6 +135,10 @@ std::map<std::string, Setter> setters() {
         o.defaultCharacter = typed<std::string>(v, "default_character");
     };
     s["promo_codes"] = [](const Json& v, ServerSettings& o) { o.promoCodes = parsePromoCodes(v); };
+    s["achievements"] = [](const Json& v, ServerSettings& o) {
+        o.achievements = parseAchievements(v);
+    };
+    s["quests"] = [](const Json& v, ServerSettings& o) { o.quests = parseQuests(v); };
     for (const Numeric& n : numerics()) {
         s[n.range.key] = [&n](const Json& v, ServerSettings& o) {
             if (!v.is_number())

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "server/promo_codes.h"
+#include "server/task_catalog.h"
 
 namespace wordsky::server {
 
@@ -63,6 +64,10 @@ struct ServerSettings {
     /// The promotion codes offered; unset, the seeded ones (seededPromoCodes) for the word
     /// database.
     std::optional<std::vector<PromoCode>> promoCodes;
+    /// The achievements and the daily quests offered; unset, the seeded ones
+    /// (seededAchievementsTable, seededQuestsTable).
+    std::optional<std::vector<Achievement>> achievements;
+    std::optional<std::vector<Quest>> quests;
 
     double pingIntervalSeconds = 25.0;  ///< Engine.IO revision 4 server ping period
     double pingTimeoutSeconds = 20.0;  ///< how long a revision 4 client may leave a ping unanswered

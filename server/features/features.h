@@ -22,6 +22,12 @@ void registerTutorialEvents(EventRegistry& registry);
 void registerNicknameChangeEvents(EventRegistry& registry);
 /// promoCode.
 void registerPromoCodeEvents(EventRegistry& registry);
+/// getAchivements, collectAward, getQuests and collectQuestAward.
+void registerTaskEvents(EventRegistry& registry);
+/// The friend search, requests, lists and actions.
+void registerFriendEvents(EventRegistry& registry);
+/// getTop100.
+void registerLegendEvents(EventRegistry& registry);
 
 /// Every feature's events, in one call.
 inline void registerAllFeatures(EventRegistry& registry) {
@@ -32,6 +38,9 @@ inline void registerAllFeatures(EventRegistry& registry) {
     registerTutorialEvents(registry);
     registerNicknameChangeEvents(registry);
     registerPromoCodeEvents(registry);
+    registerTaskEvents(registry);
+    registerFriendEvents(registry);
+    registerLegendEvents(registry);
 }
 
 }  // namespace wordsky::server

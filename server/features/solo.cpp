@@ -3,6 +3,7 @@
 #include "server/features/episode_unlocks.h"
 #include "server/features/features.h"
 #include "server/features/rating_prompt.h"
+#include "server/features/task_progress.h"
 #include "server/game_server.h"
 #include "server/log.h"
 
@@ -47,8 +48,11 @@ void countSingleAnswer(EventContext& ctx, bool correct) {
     std::int64_t id = *ctx.session.playerId();
     auto player = ctx.server.players().find(id);
     if (!player) return;
+    const bool firstRight = correct && !ctx.server.progress().wordAnsweredRight(id, wordId);
     ctx.server.progress().countAnswer(id, PlayMode::Single, wordId, player->targetLanguage,
                                       correct);
+    if (correct) countTaskProgress(ctx.server, id, TaskCounter::CorrectAnswers);
+    if (firstRight) countTaskProgress(ctx.server, id, TaskCounter::WordsLearned);
 }
 
 void onEpisodeComplete(EventContext& ctx) {
@@ -62,6 +66,7 @@ void onEpisodeComplete(EventContext& ctx) {
         throw FieldError{"episode " + std::to_string(episodeId) + " is locked"};
     }
     int best = progress.recordEpisodeWin(id, episodeId, star);
+    countTaskProgress(ctx.server, id, TaskCounter::EpisodesWon);
     std::int64_t tp = ctx.server.players().addTp(id, static_cast<std::int64_t>(star) * kTpPerStar);
     logLine(spdlog::level::info, "episode_complete",
             {{"player", std::to_string(id)},

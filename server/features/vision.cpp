@@ -1,5 +1,6 @@
 // Vision energy: one unit per photo, earned back by rewarded videos and shares.
 #include "server/features/features.h"
+#include "server/features/task_progress.h"
 #include "server/game_server.h"
 #include "server/log.h"
 
@@ -52,6 +53,7 @@ void onShare(EventContext& ctx) {
         return onGetEnergy(ctx);
     }
     ctx.session.setPhotoAwaitingShare(false);
+    countTaskProgress(ctx.server, id, TaskCounter::Shares);
     sendEnergy(ctx, ctx.server.players().addVisionEnergy(id, kEnergyPerShare));
 }
 

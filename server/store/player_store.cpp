@@ -222,4 +222,36 @@ std::vector<std::string> PlayerStore::playerEvents(std::int64_t playerId) {
     return events;
 }
 
+std::string PlayerStore::countryCode(std::int64_t playerId) {
+    Statement s = db_.prepare("SELECT country_code FROM players WHERE id = ?1");
+    s.bind(1, playerId);
+    std::string code = s.step() ? s.columnText(0) : "";
+    return code;
+}
+
+// Bot accounts (the duel's own players) are nobody to befriend or to rank.
+std::vector<PlayerRecord> PlayerStore::searchByNickname(const std::string& foldedText,
+                                                        std::int64_t exceptPlayer, int limit) {
+    // instr() compares the text as it stands, where LIKE would read % and _ as patterns.
+    Statement s = db_.prepare(std::string("SELECT ") + kColumns +
+                              " FROM players WHERE nickname_key IS NOT NULL AND id <> ?2 "
+                              "AND account_kind <> 'bot' AND instr(nickname_key, ?1) > 0 "
+                              "ORDER BY nickname_key <> ?1, length(nickname_key), nickname_key "
+                              "LIMIT ?3");
+    s.bind(1, foldedText).bind(2, exceptPlayer).bind(3, limit);
+    std::vector<PlayerRecord> out;
+    while (auto record = readOne(s)) out.push_back(std::move(*record));
+    return out;
+}
+
+std::vector<PlayerRecord> PlayerStore::topByDuelPoints(int limit) {
+    Statement s = db_.prepare(std::string("SELECT ") + kColumns +
+                              " FROM players WHERE nickname IS NOT NULL AND account_kind <> 'bot' "
+                              "ORDER BY lp DESC, duel_wins DESC, id LIMIT ?1");
+    s.bind(1, limit);
+    std::vector<PlayerRecord> out;
+    while (auto record = readOne(s)) out.push_back(std::move(*record));
+    return out;
+}
+
 }  // namespace wordsky::server

@@ -98,6 +98,19 @@ class PlayerStore {
     /// Tracking events stored for the player, oldest first.
     std::vector<std::string> playerEvents(std::int64_t playerId);
 
+    /// The country code of the player's last login that reported one ("" when none).
+    std::string countryCode(std::int64_t playerId);
+
+    /// Players with a nickname whose folded nickname (nicknameFold) holds `foldedText` as it
+    /// stands: no character of it is a pattern. `exceptPlayer` is left out. The exact name
+    /// comes first, then shorter names; at most `limit`.
+    std::vector<PlayerRecord> searchByNickname(const std::string& foldedText,
+                                               std::int64_t exceptPlayer, int limit);
+
+    /// Players with a nickname by duel points, ties by duel wins, then by who came first; at
+    /// most `limit`.
+    std::vector<PlayerRecord> topByDuelPoints(int limit);
+
     /// The store's current time stamp text (UTC, ISO 8601).
     static std::string now();
 

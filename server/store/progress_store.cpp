@@ -110,6 +110,14 @@ AnswerTotals ProgressStore::answerTotals(std::int64_t playerId) {
     return totals;
 }
 
+bool ProgressStore::wordAnsweredRight(std::int64_t playerId, int wordId) {
+    Statement s = db_.prepare(
+        "SELECT 1 FROM portfolio WHERE player_id = ?1 AND word_id = ?2 AND correct > 0 LIMIT 1");
+    s.bind(1, playerId).bind(2, wordId);
+    bool found = s.step();
+    return found;
+}
+
 void ProgressStore::completeTutorial(std::int64_t playerId, int tutorialId) {
     Statement s = db_.prepare(
         "INSERT OR IGNORE INTO tutorials (player_id, tutorial_id, completed_at) "

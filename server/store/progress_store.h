@@ -58,6 +58,8 @@ class ProgressStore {
                      bool correct);
     std::vector<PortfolioEntry> portfolio(std::int64_t playerId, PlayMode mode);
     AnswerTotals answerTotals(std::int64_t playerId);
+    /// True when `wordId` has had a right answer, in any language and mode.
+    bool wordAnsweredRight(std::int64_t playerId, int wordId);
 
     void completeTutorial(std::int64_t playerId, int tutorialId);
     bool tutorialCompleted(std::int64_t playerId, int tutorialId);

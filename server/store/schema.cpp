@@ -134,6 +134,70 @@ CREATE TABLE player_eggs (
     PRIMARY KEY (player_id, egg_kind)
 );
 )SQL"},
+        // Achievement and quest counters and the rewards collected. The lifetime counters start
+        // from what the player has already done.
+        {R"SQL(
+CREATE TABLE task_counters (
+    player_id INTEGER NOT NULL REFERENCES players(id),
+    counter TEXT NOT NULL,
+    value INTEGER NOT NULL CHECK (value >= 0),
+    PRIMARY KEY (player_id, counter)
+);
+CREATE TABLE daily_counters (
+    player_id INTEGER NOT NULL REFERENCES players(id),
+    day TEXT NOT NULL,
+    counter TEXT NOT NULL,
+    value INTEGER NOT NULL CHECK (value >= 0),
+    PRIMARY KEY (player_id, day, counter)
+);
+CREATE TABLE achievement_awards (
+    player_id INTEGER NOT NULL REFERENCES players(id),
+    target_id TEXT NOT NULL,
+    collected_at TEXT NOT NULL,
+    PRIMARY KEY (player_id, target_id)
+);
+CREATE TABLE quest_awards (
+    player_id INTEGER NOT NULL REFERENCES players(id),
+    day TEXT NOT NULL,
+    quest_id TEXT NOT NULL,
+    collected_at TEXT NOT NULL,
+    PRIMARY KEY (player_id, day, quest_id)
+);
+INSERT INTO task_counters (player_id, counter, value)
+    SELECT player_id, 'correct_answers', SUM(correct) FROM portfolio
+    GROUP BY player_id HAVING SUM(correct) > 0;
+INSERT INTO task_counters (player_id, counter, value)
+    SELECT player_id, 'words_learned', COUNT(DISTINCT word_id) FROM portfolio
+    WHERE correct > 0 GROUP BY player_id;
+INSERT INTO task_counters (player_id, counter, value)
+    SELECT player_id, 'episodes_won', SUM(completions) FROM episode_progress
+    GROUP BY player_id HAVING SUM(completions) > 0;
+INSERT INTO task_counters (player_id, counter, value)
+    SELECT id, 'duels_won', duel_wins FROM players WHERE duel_wins > 0;
+)SQL"},
+        // Friendships, the same table as the duel invitations read; a step of its own.
+        {R"SQL(
+CREATE TABLE friendships (
+    player_a INTEGER NOT NULL REFERENCES players(id),
+    player_b INTEGER NOT NULL REFERENCES players(id),
+    since TEXT NOT NULL,
+    PRIMARY KEY (player_a, player_b),
+    CHECK (player_a < player_b)
+);
+)SQL"},
+        // Friend requests waiting for their addressee, and the friendships found by their second
+        // player.
+        {R"SQL(
+CREATE TABLE friend_requests (
+    from_player INTEGER NOT NULL REFERENCES players(id),
+    to_player INTEGER NOT NULL REFERENCES players(id),
+    sent_at TEXT NOT NULL,
+    PRIMARY KEY (from_player, to_player),
+    CHECK (from_player <> to_player)
+);
+CREATE INDEX friend_requests_to ON friend_requests (to_player);
+CREATE INDEX friendships_b ON friendships (player_b);
+)SQL"},
     };
     return list;
 }
