@@ -1,10 +1,13 @@
 #include "core/connection_check.h"
 
 #include "content/localization_key.h"
+#include "core/completion_banner.h"
 #include "core/languages.h"
 #include "core/popup.h"
+#include "core/pref_keys.h"
 #include "core/scene_names.h"
 #include "core/socket_io_component.h"
+#include "engine/animator.h"
 #include "engine/audio_source.h"
 #include "engine/log.h"
 #include "engine/node.h"
@@ -91,17 +94,62 @@ void ConnectionCheck::SocketDavetPopupTemizle(const net::SocketIOEvent& e) {
 
 void ConnectionCheck::showRatePopup(const net::SocketIOEvent& e) {
     (void)e;
-    log().info("watchdog: rating prompt requested; the rating prompt is not built yet");
+    Node* parent = popupParent(world());
+    if (!parent) {
+        log().warn("watchdog: no canvas for the rating prompt");
+        return;
+    }
+    Node* popup = world().instantiate(lang_->ratePopup(), *parent);
+    if (!popup) return;
+    popup->scale = {1.0f, 1.0f, 1.0f};
+    popup->hasRect = true;
+    popup->rect.anchorMin = {0.0f, 0.0f};
+    popup->rect.anchorMax = {1.0f, 1.0f};
+    popup->rect.anchoredPosition = {0.0f, 0.0f};
+    popup->rect.sizeDelta = {0.0f, 0.0f};
+    if (auto* animator = popup->getComponent<Animator>()) animator->play("OpenPopup");
+    if (audioSource_) audioSource_->playOneShot(incomingGameInviteSound);
 }
 
+namespace {
+
+/// Entry `language` of the text list `key`, read as JSON (not cleaned); "" and a line when the
+/// list lacks it.
+std::string localizedEntry(const net::SocketIOEvent& e, const char* key, int language) {
+    const nlohmann::json* list = e.data && e.data->contains(key) ? &(*e.data)[key] : nullptr;
+    if (list && list->is_array() && language >= 0 &&
+        static_cast<std::size_t>(language) < list->size() && (*list)[language].is_string()) {
+        return (*list)[language].get<std::string>();
+    }
+    log().warn("watchdog: \"{}\" has no \"{}\" text for language {}", e.name, key, language);
+    return "";
+}
+
+}  // namespace
+
 void ConnectionCheck::completedAchivement(const net::SocketIOEvent& e) {
-    (void)e;
-    log().info("watchdog: achievement completed; the completion banner is not built yet");
+    const int language = prefGet(world().prefs(), pref::nativeLanguage);
+    const std::string order = net::fieldText(e.data, "target_order").value_or("");
+    const std::string target = net::fieldText(e.data, "target_value").value_or("");
+    const std::string icon = net::fieldText(e.data, "target_icon").value_or("");
+    const std::string title = localizedEntry(e, "target_name", language);
+    // A picture number that does not read shows the banner without its picture.
+    int picture = -1;
+    if (auto number = net::int32Of(order)) picture = *number;
+    showCompletionBanner(world(), completionBannerText(title, lang_->GetText("success"), target),
+                         achievementSheetPicture(world().resources(), icon, picture));
+    if (audioSource_) audioSource_->playOneShot(completedAchivementSound);
 }
 
 void ConnectionCheck::completedQuest(const net::SocketIOEvent& e) {
-    (void)e;
-    log().info("watchdog: quest completed; the completion banner is not built yet");
+    const int language = prefGet(world().prefs(), pref::nativeLanguage);
+    const std::string target = net::fieldText(e.data, "target_value").value_or("");
+    const std::string icon = net::fieldText(e.data, "quest_icon").value_or("");
+    std::string title = localizedEntry(e, "quest_name", language);
+    if (auto value = net::int32Of(target)) title = replaceValue(title, *value);
+    showCompletionBanner(world(), completionBannerText(title, lang_->GetText("success"), target),
+                         questPicture(icon));
+    if (audioSource_) audioSource_->playOneShot(completedAchivementSound);
 }
 
 }  // namespace wordsky

@@ -4,6 +4,7 @@
 #include "core/get_language_text.h"
 #include "core/languages.h"
 #include "core/localization_manager.h"
+#include "core/rate_popup.h"
 #include "core/scene_names.h"
 #include "core/socket_io_component.h"
 #include "core/splash.h"
@@ -38,6 +39,7 @@ void registerCore(World& world) {
     r.add<Task_Achievement>("Task_Achievement");
     r.add<MuteWhenAnimationEnds>("MuteWhenAnimationEnds");
     r.add<PopupCloseButton>("PopupCloseButton");
+    r.add<RatePopup>("RatePopup");
 
     world.scenes().add(scene::Startup, "Scenes/Startup",
                        [] { return std::make_unique<LoadAwake>(); });

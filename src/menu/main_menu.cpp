@@ -14,7 +14,11 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/scroll_view.h"
 #include "engine/world.h"
+#include "menu/friend_lists.h"
+#include "menu/league.h"
 #include "menu/portfolio.h"
+#include "menu/task_lists.h"
+#include "menu/tutorial.h"
 #include "net/value_text.h"
 #include "platform/firebase_functions.h"
 #include "sdk/remote_config.h"
@@ -43,7 +47,12 @@ void MainMenu::registerOperations(OperationTable& t) {
     t.add("playButton", [this] { playButton(); });
     t.add("closePlayButton", [this] { closePlayButton(); });
     t.add("comingSoon", [this] { comingSoon(); });
-    t.add("closeTutorial", [this] { tutorials[0]->setActive(false); });
+    t.add("NextInfoBox", [this] { tutorial_->NextInfoBox(); });
+    t.add("openLeague", [this] {
+        openPopup(leaguePanel_);
+        league_->openLegends();
+    });
+    FriendLists::addOperations(t, friendLists_);
     t.add("nicknamePopupButton", [this] { nicknamePopupButton(); });
     t.add("nicknameDegistirButton", [this] { nicknameDegistirButton(); });
     t.add("closeNicknamePopup", [this] { closePopup(nicknameChangePopup); });
@@ -61,6 +70,15 @@ void MainMenu::bindNodes(const NodeBinder& nodes) {
     for (int page = 0; page < PageCount; ++page)
         navigationButtons_[page] = &nodes.require(kButtonNames[page]);
     tutorials = {&nodes.require("FirstTutorial")};
+    tutorial_ = &nodes.require<Tutorial>("FirstTutorial");
+    tutorial_->bindNodes(nodes);
+    taskLists_ = &nodes.require<TaskLists>("TasksPage");
+    taskLists_->bindNodes(nodes);
+    friendLists_ = &nodes.require<FriendLists>("FriendsPage");
+    friendLists_->bindNodes(nodes);
+    friendLists_->inviteToDuel = [this](const std::string& id) { OyunaDavetEt(id); };
+    leaguePanel_ = &nodes.require("LeaguePanel");
+    league_ = &nodes.require<League>("LeaguePanel");
 
     playVSPanel_ = &nodes.require("PlayVSPanel");
     playVSChar1Text = &nodes.require<Text>("playVSChar1Text");
@@ -156,22 +174,40 @@ void MainMenu::registerRoutes() {
     on("Portfolyo", &MainMenu::SocketPortfolyo);
     socket->Emit("getPortfolyo");
 
-    for (const char* event : {"arkadasEkleListe", "arkadasListesi", "bekleyenArkadaslikIstekleri",
-                              "successRequestSend", "alreadyRequestSend", "successFriendsYesSend",
-                              "alreadyFriendsYesSend", "successFriendsDec", "successFriendDeleted",
-                              "alreadyNotYourFriend", "playerOfflineSendedNotification"}) {
-        on(event, &MainMenu::notBuiltYet);
-    }
+    // The friends page.
+    const auto friends = [this](const char* event,
+                                void (FriendLists::*handler)(const net::SocketIOEvent&)) {
+        socket->On(event, *this,
+                   [this, handler](const net::SocketIOEvent& e) { (friendLists_->*handler)(e); });
+    };
+    friends("arkadasEkleListe", &FriendLists::playerFriendAddList);
+    friends("arkadasListesi", &FriendLists::playerFriendList);
+    friends("bekleyenArkadaslikIstekleri", &FriendLists::playerFriendRequestList);
+    friends("successRequestSend", &FriendLists::successRequestSend);
+    friends("alreadyRequestSend", &FriendLists::alreadyRequestSend);
+    friends("successFriendsYesSend", &FriendLists::successFriendsYesSend);
+    friends("alreadyFriendsYesSend", &FriendLists::alreadyFriendsYesSend);
+    friends("successFriendsDec", &FriendLists::successFriendsDec);
+    friends("successFriendDeleted", &FriendLists::successFriendDeleted);
+    friends("alreadyNotYourFriend", &FriendLists::alreadyNotYourFriend);
+    friends("playerOfflineSendedNotification", &FriendLists::playerOfflineSendedNotification);
     socket->Emit("arkadasListesiGetir");
     socket->Emit("bekleyenArkadaslikIstekleriGetir");
 
-    for (const char* event :
-         {"PlayedEpisode", "takeTop100", "takeAchivements", "collectAwardResponse"}) {
-        on(event, &MainMenu::notBuiltYet);
-    }
+    // The tasks page and the legends.
+    const auto tasks = [this](const char* event,
+                              void (TaskLists::*handler)(const net::SocketIOEvent&)) {
+        socket->On(event, *this,
+                   [this, handler](const net::SocketIOEvent& e) { (taskLists_->*handler)(e); });
+    };
+    on("PlayedEpisode", &MainMenu::notBuiltYet);
+    socket->On("takeTop100", *this,
+               [this](const net::SocketIOEvent& e) { league_->takeLegends(e); });
+    tasks("takeAchivements", &TaskLists::takeAchivements);
+    tasks("collectAwardResponse", &TaskLists::collectAwardResponse);
     socket->Emit("getAchivements");
-    on("takeQuests", &MainMenu::notBuiltYet);
-    on("collectQuestAwardResponse", &MainMenu::notBuiltYet);
+    tasks("takeQuests", &TaskLists::takeQuests);
+    tasks("collectQuestAwardResponse", &TaskLists::collectQuestAwardResponse);
     socket->Emit("getQuests");
     on("tutorialStatus", &MainMenu::tutorialStatus);
     socket->Emit("getTutorialStatus");
@@ -319,6 +355,10 @@ void MainMenu::closePlayButton() {
 void MainMenu::SocketGameStart(const net::SocketIOEvent& e) {
     // The duel screen comes with the duel; until then the search stays open.
     notBuiltYet(e);
+}
+
+void MainMenu::OyunaDavetEt(const std::string& id) {
+    socket->Emit("davetGonder", nlohmann::json{{"id", id}});
 }
 
 // ---- Popups of the screen ----

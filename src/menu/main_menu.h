@@ -14,13 +14,17 @@ namespace wordsky {
 
 class AudioSource;
 class Dropdown;
+class FriendLists;
 class InputField;
 class Languages;
+class League;
 class Node;
 class Pager;
 class Portfolio;
 class Slider;
+class TaskLists;
 class Text;
+class Tutorial;
 class WordsSystem;
 namespace core {
 class SocketIOComponent;
@@ -29,8 +33,10 @@ class SocketIOComponent;
 /// The hub screen between the games ("MainMenu"): a pager of five pages (store, tasks,
 /// home, friends, profile) with a bottom navigation bar. It registers every server event a
 /// main-menu feature handles, asks the server for the data of its pages, and hosts the
-/// feature handlers: the profile and its settings, the word portfolio, the duel search.
-/// Handlers of features still to come log their event and do nothing else.
+/// feature handlers: the profile and its settings, the word portfolio, the duel search, and
+/// routes the replies of the tasks page (TaskLists), the friends page (FriendLists), the
+/// leagues panel (League) and the first-run tutorial (Tutorial) to them. Handlers of features
+/// still to come log their event and do nothing else.
 class MainMenu : public Controller {
   public:
     /// The pages, in pager order.
@@ -68,6 +74,8 @@ class MainMenu : public Controller {
     void multiplayerSirayaEkle();
     void multiplayerSiradanSil();
     void SocketGameStart(const net::SocketIOEvent& e);
+    /// Invites the friend `id` to a duel ("davetGonder"); the friend list's invite button.
+    void OyunaDavetEt(const std::string& id);
 
     // --- Profile and settings ---
     void SocketUserProfile(const net::SocketIOEvent& e);
@@ -117,6 +125,13 @@ class MainMenu : public Controller {
     Pager* PageSwipeContainer = nullptr;
     std::vector<Node*> tutorials;
     std::array<Node*, PageCount> navigationButtons_{};
+
+    // The tasks and friends pages, the leagues panel and the first-run tour.
+    TaskLists* taskLists_ = nullptr;
+    FriendLists* friendLists_ = nullptr;
+    League* league_ = nullptr;
+    Node* leaguePanel_ = nullptr;
+    Tutorial* tutorial_ = nullptr;
 
     // The versus screen.
     Node* playVSPanel_ = nullptr;

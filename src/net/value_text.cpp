@@ -1,6 +1,7 @@
 #include "net/value_text.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "net/json_limits.h"
 
@@ -23,6 +24,14 @@ std::optional<std::string> fieldText(const std::optional<nlohmann::json>& object
                                      std::string_view key) {
     if (!object) return std::nullopt;
     return fieldText(*object, key);
+}
+
+std::optional<std::int32_t> int32Of(std::string_view text) {
+    std::int32_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || at != end) return std::nullopt;
+    return value;
 }
 
 }  // namespace wordsky::net

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -21,5 +22,9 @@ std::optional<std::string> fieldText(const nlohmann::json& object, std::string_v
 /// fieldText() of an event's optional data object.
 std::optional<std::string> fieldText(const std::optional<nlohmann::json>& object,
                                      std::string_view key);
+
+/// A value text that is a whole decimal number in the 32-bit range ("7", "-3"); nullopt for
+/// anything else ("7.5", "", "12abc", "99999999999").
+std::optional<std::int32_t> int32Of(std::string_view text);
 
 }  // namespace wordsky::net
