@@ -36,5 +36,22 @@ TEST(FieldText, IsAbsentForAMissingFieldOrANonObject) {
     EXPECT_EQ(fieldText(std::optional<json>{json{{"a", "x"}}}, "a"), "x");
 }
 
+TEST(Int32Of, ReadsWholeDecimalNumbersOfThe32BitRangeOnly) {
+    struct Case {
+        const char* text;
+        std::optional<std::int32_t> value;
+    } cases[] = {{"7", 7},
+                 {"-3", -3},
+                 {"0", 0},
+                 {"2147483647", 2147483647},
+                 {"2147483648", std::nullopt},
+                 {"", std::nullopt},
+                 {"7.5", std::nullopt},
+                 {" 7", std::nullopt},
+                 {"12abc", std::nullopt},
+                 {"+4", std::nullopt}};
+    for (const Case& c : cases) EXPECT_EQ(int32Of(c.text), c.value) << c.text;
+}
+
 }  // namespace
 }  // namespace wordsky::net
