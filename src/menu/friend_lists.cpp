@@ -90,7 +90,6 @@ void FriendLists::addOperations(OperationTable& t, FriendLists*& lists) {
     t.add("ProfilGoruntule", [&lists] { lists->ProfilGoruntule(); });
     t.add("ekleBtn", [&lists] { lists->miniDialogClose(); });
     t.add("listeBtn", [&lists] { lists->miniDialogClose(); });
-    t.add("miniDialogClose", [&lists] { lists->miniDialogClose(); });
 }
 
 std::string FriendLists::numberedName(std::size_t position, const std::string& nickname) {
@@ -271,9 +270,11 @@ void FriendLists::miniDialogButton(Node& row) {
         miniDialogClose();
         return;
     }
-    // The menu keeps its own x and comes to rest just below the row.
+    // The menu keeps its own x; its pivot (the top of the template's menu) comes to rest
+    // kMenuBelowRow under the row's middle, so that it opens below the row.
     const float rowY = ui::screenRect(row).center().y;
-    const float menuY = ui::screenRect(*miniDialog_).center().y;
+    const Rect menu = ui::screenRect(*miniDialog_);
+    const float menuY = menu.y + miniDialog_->rect.pivot.y * menu.height;
     miniDialog_->rect.anchoredPosition.y += (rowY - kMenuBelowRow) - menuY;
     auto* who = row.getComponent<ArkadasListeKisiID>();
     clickedMiniDialogKisiID = who ? who->id : "";

@@ -50,14 +50,14 @@ class FriendLists : public Component {
 
     /// A search needs this many characters.
     static constexpr std::size_t kMinSearchLength = 3;
-    /// The action menu sits this far below the row it belongs to, in canvas units.
+    /// The action menu's pivot sits this far below the middle of its row, in canvas units.
     static constexpr float kMenuBelowRow = 75.0f;
 
     std::string typeName() const override { return "FriendLists"; }
     void configure(Properties& p, const std::vector<TemplateElement>&) override;
     void bindNodes(const NodeBinder& nodes);
-    /// Adds "searchFriendButton", "ArkadasListesindenCikar", "ProfilGoruntule", "ekleBtn",
-    /// "listeBtn" and "miniDialogClose"; they reach the lists through `lists`, which the
+    /// Adds "searchFriendButton", "ArkadasListesindenCikar", "ProfilGoruntule", "ekleBtn" and
+    /// "listeBtn"; they reach the lists through `lists`, which the
     /// main menu sets when its template is built.
     static void addOperations(OperationTable& table, FriendLists*& lists);
 

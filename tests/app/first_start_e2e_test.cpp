@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -270,6 +272,105 @@ TEST_F(EndToEnd, ASocialAccountSignsInThroughTheNicknameStepOnANewDevice) {
     EXPECT_TRUE(fs::exists(shots / "nickname-step.png"));
     EXPECT_EQ(serverLog.find("event=playerEvent"), std::string::npos) << "tracking was refused:\n"
                                                                       << serverLog;
+}
+
+/// Runs `sql` on the reference server's database from outside, as the server's own process
+/// would see another writer; false (with the error) when it fails.
+::testing::AssertionResult writeDatabase(const fs::path& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) {
+        sqlite3_close(db);
+        return ::testing::AssertionFailure() << "cannot open " << file;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    char* error = nullptr;
+    const bool done = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) == SQLITE_OK;
+    std::string why = error ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(db);
+    if (done) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << why;
+}
+
+/// Today in UTC, "YYYY-MM-DD": the day of a player whose login reports no country.
+std::string utcToday() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char buffer[16];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%d", &tm);
+    return buffer;
+}
+
+TEST_F(EndToEnd, TwoPlayersCollectAQuestRewardBecomeFriendsAndOneInvitesTheOther) {
+    const fs::path first = dir.path() / "first";
+    const fs::path second = dir.path() / "second";
+    fs::create_directories(shots / "first-start");
+    fs::create_directories(shots / "second-start");
+    ASSERT_EQ(
+        runClient(server().address(), second, "first_start_flow.txt",
+                  {{"SHOTS", (shots / "second-start").string()}, {"NICKNAME_HERE", "Songbird"}}),
+        0)
+        << readFile(second / "client.log");
+    ASSERT_EQ(
+        runClient(server().address(), first, "first_start_flow.txt",
+                  {{"SHOTS", (shots / "first-start").string()}, {"NICKNAME_HERE", "Kestrel"}}),
+        0)
+        << readFile(first / "client.log");
+    const std::string firstId =
+        readJson(shots / "first-start" / "6-main-menu.json")["prefs"]["userID"].get<std::string>();
+    // The first player's right answers of today, as the single-player game would have counted
+    // them: the daily quest of 20 is reached.
+    ASSERT_TRUE(
+        writeDatabase(dir.path() / "server.db",
+                      "INSERT INTO daily_counters (player_id, day, counter, value) VALUES (" +
+                          firstId + ", '" + utcToday() + "', 'correct_answers', 20)"));
+
+    const std::vector<std::pair<std::string, std::string>> forFirst = {{"SHOTS", shots.string()},
+                                                                       {"FRIEND", "Songbird"}};
+    const std::vector<std::pair<std::string, std::string>> forSecond = {{"SHOTS", shots.string()},
+                                                                        {"FRIEND", "Kestrel"}};
+    ASSERT_EQ(runClient(server().address(), first, "tasks_friends_flow_a.txt", forFirst), 0)
+        << readFile(first / "client.log");
+    ASSERT_EQ(runClient(server().address(), second, "tasks_friends_flow_b.txt", forSecond), 0)
+        << readFile(second / "client.log");
+    ASSERT_EQ(runClient(server().address(), first, "tasks_friends_flow_invite.txt", forFirst), 0)
+        << readFile(first / "client.log");
+    const std::string serverLog = server().log();
+    EXPECT_EQ(server().stop(), 0);
+
+    const auto collected = readJson(shots / "a-quests-collected.json");
+    EXPECT_EQ(dumpedText(collected, "Canvas/TopBar/TPBalance/Value"), "50")
+        << "the quest's 50 TP, reloaded after the answer";
+    EXPECT_NE(serverLog.find("quest_award_collected player=" + firstId + " quest=daily-answers"),
+              std::string::npos);
+    const auto legends = readJson(shots / "a-legends.json");
+    const std::string list =
+        "FrontCanvas/LeaguePanel/Panel/legendsContent/LegendsScroll/legendsContainer/";
+    EXPECT_EQ(dumpedText(legends, list + "Legend1/OrderNo"), "1.");
+    EXPECT_EQ(dumpedText(legends, list + "Legend1/Nickname"), "Songbird")
+        << "ties by who came first";
+    EXPECT_EQ(dumpedText(legends, list + "Legend2/Nickname"), "Kestrel");
+
+    const auto request = readJson(shots / "b-request.json");
+    bool badge = false;
+    for (const auto& node : request["nodes"]) {
+        if (node.value("path", "").ends_with("friendsBottomHaveNotifi"))
+            badge = node.value("active", false);
+    }
+    EXPECT_TRUE(badge) << "the navigation badge of a waiting request";
+    EXPECT_NE(serverLog.find("friend_added"), std::string::npos);
+    const auto accepted = readJson(shots / "b-accepted.json");
+    EXPECT_NE(dumpedText(accepted, "FrontCanvas/CompletionBanner/Banner/Text").find("1 / 1"),
+              std::string::npos)
+        << "the first friend completes the first friends target";
+    // The invitation reached the server; on a server without the duel it is refused there.
+    EXPECT_NE(serverLog.find("davetGonder"), std::string::npos);
+    for (const char* shot :
+         {"a-quests-ready", "a-quests-collected", "a-legends", "a-search", "a-request-sent",
+          "b-request", "b-friends", "c-friends", "c-action-menu"}) {
+        EXPECT_TRUE(fs::exists(shots / (std::string(shot) + ".png"))) << shot;
+    }
 }
 
 }  // namespace

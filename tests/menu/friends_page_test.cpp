@@ -174,8 +174,10 @@ TEST_F(FriendsPage, TheActionMenuFollowsItsRowAndAnotherRowOnlyClosesIt) {
     EXPECT_TRUE(lists().miniDialogButtonDurum);
     EXPECT_EQ(lists().clickedMiniDialogKisiID, "11");
     EXPECT_TRUE(menu.getComponent<Animator>()->getBool("durum"));
-    const float rowY = ui::screenRect(*at("playerFriendContainer", "Player_11")).center().y;
-    EXPECT_NEAR(ui::screenRect(menu).center().y, rowY - FriendLists::kMenuBelowRow, 0.5f);
+    const Rect row = ui::screenRect(*at("playerFriendContainer", "Player_11"));
+    const Rect below = ui::screenRect(menu);
+    EXPECT_NEAR(below.y + below.height, row.center().y - FriendLists::kMenuBelowRow, 0.5f)
+        << "the menu's top just under its row";
 
     // Another row while the menu is open: the menu closes and opens for nobody.
     lists().miniDialogButton(*at("playerFriendContainer", "Player_12"));
