@@ -317,7 +317,10 @@ void MainMenu::tutorialStatus(const net::SocketIOEvent& e) {
     }
     for (const auto& status :
          net::JsonHelper::mapJsonArray<TutorialStatus>((*e.data)["tutorialStatus"])) {
-        if (status.id == 1 && !status.completed) tutorials[0]->setActive(true);
+        // A tour that ended on this visit has nothing left to show but its cover, which would
+        // hold the player's taps; it shows again on the next visit if the server still says so.
+        if (status.id == 1 && !status.completed && !tutorial_->finish)
+            tutorials[0]->setActive(true);
     }
 }
 

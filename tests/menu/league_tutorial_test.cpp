@@ -198,6 +198,11 @@ TEST_F(MenuTour, ThePointedAtButtonIsDrawnAndTappedAboveTheTourCover) {
     EXPECT_EQ(lastData("tutorialCompleted"), (json{{"id", "1"}}));
     EXPECT_FALSE(shown(&node("FirstTutorial")));
     EXPECT_FALSE(Tutorial::highlighted(node("profileBtn")));
+
+    // A late answer that still calls the tour unfinished does not bring back its bare cover.
+    h->push("tutorialStatus",
+            json{{"tutorialStatus", json::array({{{"id", 1}, {"completed", false}}})}});
+    EXPECT_FALSE(shown(&node("FirstTutorial")));
 }
 
 }  // namespace
