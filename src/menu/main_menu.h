@@ -13,6 +13,7 @@ namespace wordsky {
 
 class AudioSource;
 class Dropdown;
+class EpisodeMap;
 class InputField;
 class Languages;
 class Node;
@@ -109,6 +110,7 @@ class MainMenu : public Controller {
     core::SocketIOComponent* socket = nullptr;
     AudioSource* effectSound = nullptr;
     Pager* PageSwipeContainer = nullptr;
+    EpisodeMap* episodeMap_ = nullptr;
     std::vector<Node*> tutorials;
     std::array<Node*, PageCount> navigationButtons_{};
 
