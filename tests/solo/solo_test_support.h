@@ -1,9 +1,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <spdlog/sinks/base_sink.h>
+#include <spdlog/spdlog.h>
 
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -27,6 +30,45 @@ using nlohmann::json;
 
 /// The first episode of the shipped word files: "WILD ANIMALS 1", nine words.
 constexpr int kFirstEpisode = 0;
+
+/// The developer log's lines while it lives.
+class LogLines {
+  public:
+    LogLines() : sink_(std::make_shared<Sink>()) {
+        spdlog::default_logger()->sinks().push_back(sink_);
+    }
+    ~LogLines() {
+        auto& sinks = spdlog::default_logger()->sinks();
+        sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
+    }
+    /// The lines that contain `needle`.
+    std::vector<std::string> with(const std::string& needle) const {
+        std::vector<std::string> out;
+        for (const auto& line : sink_->lines()) {
+            if (line.find(needle) != std::string::npos) out.push_back(line);
+        }
+        return out;
+    }
+
+  private:
+    class Sink : public spdlog::sinks::base_sink<std::mutex> {
+      public:
+        std::vector<std::string> lines() {
+            std::lock_guard<std::mutex> lock(mutex_);
+            return lines_;
+        }
+
+      protected:
+        void sink_it_(const spdlog::details::log_msg& msg) override {
+            lines_.emplace_back(msg.payload.data(), msg.payload.size());
+        }
+        void flush_() override {}
+
+      private:
+        std::vector<std::string> lines_;
+    };
+    std::shared_ptr<Sink> sink_;
+};
 
 /// How a test starts the single-player game.
 struct SoloOptions {
@@ -95,6 +137,19 @@ struct SoloGame {
     void answer(bool right) {
         ASSERT_TRUE(waitRound()) << "no round came";
         tapPlace(right ? game().truePlace : wrongPlace());
+    }
+
+    /// Three wrong answers, then the loss 3 s later.
+    void lose() {
+        for (int i = 0; i < 3; ++i) answer(false);
+        ASSERT_TRUE(h->runUntil([&] { return game().gameOver; }, 4.0));
+        h->step();  // an ad shown at the end covers the window from the next frame
+    }
+    /// Every word learned without a mistake, then the win 1.5 s later.
+    void win() {
+        while (!game().kelimeler.empty()) answer(true);
+        ASSERT_TRUE(h->runUntil([&] { return game().gameOver; }, 2.0));
+        h->step();
     }
 
     /// The analytics events logged so far, in order.
