@@ -15,6 +15,7 @@
 #include "engine/world.h"
 #include "harness/game_harness.h"
 #include "menu/main_menu.h"
+#include "solo_test_support.h"
 
 namespace wordsky {
 namespace {
@@ -236,9 +237,11 @@ TEST_F(Map, AReplyWithMissingFieldsOpensNothingAndTheMapStaysUsable) {
         reply(json::array(), json::array(), json::array({json::object()})),
     };
     for (const auto& data : bad) {
+        solo_test::LogLines log;
         show(1, data);
         EXPECT_FALSE(h->anyNode("learnCategorysPopup")->activeSelf()) << data.dump();
         EXPECT_TRUE(map().unlockedCategorysID.empty()) << data.dump();
+        EXPECT_EQ(log.with("\"PlayedEpisode\" ignored").size(), 1u) << data.dump();
     }
     show(1, reply());
     EXPECT_TRUE(h->anyNode("learnCategorysPopup")->activeSelf());
@@ -258,7 +261,9 @@ TEST_F(Map, AnOpenTileStartsItsEpisodeAndALockedOneDoesNothing) {
 TEST_F(Map, AnEpisodeThatCannotBePlayedIsNotOpened) {
     prefSet(h->prefs(), pref::selectedEpisodeID, 4);
     for (int id : {-1, 100000}) {
+        solo_test::LogLines log;
         map().PlayEpisode(id);
+        EXPECT_EQ(log.with("not opened").size(), 1u) << id;
         h->advance(0.2);
         EXPECT_EQ(h->world().currentSceneName(), scene::MainMenu) << id;
         EXPECT_EQ(prefGet(h->prefs(), pref::selectedEpisodeID), 4) << id;
