@@ -303,6 +303,23 @@ int Game::placeAt(Vec2 screenPoint) const {
     return touch ? touch->placeNumber : 0;
 }
 
+std::optional<Vec2> Game::tapPointOf(int place) const {
+    Camera* camera = Camera::main(world());
+    if (!camera || place < 1 || place > 3) return std::nullopt;
+    const Node& p = picture(place);
+    const Vec2 centre{p.position.x, p.position.y};
+    // The centre, then rings around it inside the picture's hit area.
+    const float reach = 0.55f * std::max(std::abs(p.scale.x), std::abs(p.scale.y));
+    for (float ring : {0.0f, 0.35f, 0.7f}) {
+        for (int step = 0; step < (ring == 0.0f ? 1 : 8); ++step) {
+            const float angle = static_cast<float>(step) * 3.14159265f / 4.0f;
+            const Vec2 at = centre + Vec2{std::cos(angle), std::sin(angle)} * (ring * reach);
+            if (placeAt(camera->worldToScreen(at)) == place) return at;
+        }
+    }
+    return std::nullopt;
+}
+
 void Game::checkInput() {
     if (isPaused) return;
     Input& input = world().input();
@@ -553,10 +570,17 @@ std::optional<std::string> Game::runScriptStep(const std::string& command, const
         host.step();
         if (alive.expired()) return "the game screen closed";
     }
-    int place = truePlace;
-    if (args == "wrong") place = truePlace % 3 + 1;
-    const Node& target = picture(place);
-    return actions.tapWorld({target.position.x, target.position.y});
+    const int place = args == "wrong" ? truePlace % 3 + 1 : truePlace;
+    // Where the picture shows: a tap on its neighbour lying over it would answer wrong.
+    std::optional<Vec2> at = tapPointOf(place);
+    while (!at) {
+        if (host.world().clock().unscaledTime() >= until) return "the picture stays covered";
+        host.step();
+        if (alive.expired()) return "the game screen closed";
+        if (!roundInFlight()) return "the round ended before the picture showed";
+        at = tapPointOf(place);
+    }
+    return actions.tapWorld(*at);
 }
 
 }  // namespace wordsky

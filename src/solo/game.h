@@ -114,6 +114,9 @@ class Game : public Controller, public ExtraHealthReceiver {
     bool roundInFlight() const { return !wordTextPlay && !gameOver; }
     /// The picture at place 1 to 3.
     Node& picture(int place) const { return *pictures_[place - 1].node; }
+    /// A world point where a tap answers with the picture at `place`: its centre, or where
+    /// it shows beside a picture lying over it. Nullopt while another covers it whole.
+    std::optional<Vec2> tapPointOf(int place) const;
 
   private:
     struct Picture {

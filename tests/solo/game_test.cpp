@@ -145,9 +145,9 @@ void answerRightAt(SoloGame& s, float seconds) {
     while (g.waitTime + kStep <= seconds) s.world().frame(kStep);
     if (g.waitTime < seconds) s.world().frame(seconds - g.waitTime);
     ASSERT_TRUE(s.roundReady()) << "the round is in flight at " << seconds << " s";
-    const Node& p = s.game().picture(g.truePlace);
-    Camera* camera = Camera::main(s.world());
-    const Vec2 screen = camera->worldToScreen({p.position.x, p.position.y});
+    const auto at = g.tapPointOf(g.truePlace);
+    ASSERT_TRUE(at) << "the picture shows";
+    const Vec2 screen = Camera::main(s.world())->worldToScreen(*at);
     s.world().input().queuePointerDown(screen);
     s.world().input().queuePointerUp(screen);
     s.world().frame(kStep);
@@ -250,6 +250,29 @@ TEST(Game, ThePicturesFlyFromTheirPlacesWithTheirPushesAndGrowPastTheMissCheckWh
         2.0);
     EXPECT_GT(highest, -4.0f) << "the pictures rise into view";
     EXPECT_NE(g.picture(1).rotationZ, 0.0f) << "and spin";
+}
+
+TEST(Game, ATapWherePicturesOverlapAnswersWithTheOneDrawnOnTop) {
+    SoloGame s(withoutAds());
+    ASSERT_TRUE(s.open());
+    Game& g = s.game();
+    ASSERT_TRUE(s.waitRound());
+    s.h->press("pauseButton");
+    // Picture 2 half under picture 3, as neighbouring places can put them.
+    Node& under = g.picture(2);
+    const Node& over = g.picture(3);
+    under.getComponent<Body2D>()->teleport({over.position.x - 0.5f, over.position.y});
+    s.h->press("playButton");
+    const int right = g.truePlace;
+    const auto seen = g.tapPointOf(2);
+    ASSERT_TRUE(seen);
+    EXPECT_LT(seen->x, over.position.x - 0.5f) << "picture 2 shows on its far side";
+    const Vec2 overlap{over.position.x - 0.3f, over.position.y};
+    const int heartsBefore = g.heart;
+    s.h->tapWorld(overlap.x, overlap.y);
+    EXPECT_EQ(g.heart, right == 3 ? heartsBefore : heartsBefore - 1)
+        << "the tap went to picture 3, which lies over picture 2";
+    EXPECT_EQ(g.score, right == 3 ? 8 : 0);
 }
 
 TEST(Game, PauseStopsThePicturesTheClocksAndTheInputAndResumeGoesOn) {

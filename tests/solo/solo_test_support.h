@@ -126,10 +126,13 @@ struct SoloGame {
     bool waitRound(double timeout = 10.0) {
         return h->runUntil([&] { return roundReady(); }, timeout);
     }
-    /// Taps the picture at `place` where it is now.
+    /// Taps the picture at `place` where it shows now (beside a picture over it); runs
+    /// frames until it shows.
     void tapPlace(int place) {
-        const Node& p = game().picture(place);
-        h->tapWorld(p.position.x, p.position.y);
+        std::optional<Vec2> at;
+        ASSERT_TRUE(h->runUntil([&] { return (at = game().tapPointOf(place)).has_value(); }))
+            << "picture " << place << " stays covered";
+        h->tapWorld(at->x, at->y);
     }
     /// A place whose picture is not the spoken word.
     int wrongPlace() { return game().truePlace % 3 + 1; }
