@@ -134,6 +134,25 @@ CREATE TABLE player_eggs (
     PRIMARY KEY (player_id, egg_kind)
 );
 )SQL"},
+        // Friendships (duel invitations go to friends) and push messages for absent players.
+        {R"SQL(
+CREATE TABLE friendships (
+    player_a INTEGER NOT NULL REFERENCES players(id),
+    player_b INTEGER NOT NULL REFERENCES players(id),
+    since TEXT NOT NULL,
+    PRIMARY KEY (player_a, player_b),
+    CHECK (player_a < player_b)
+);
+CREATE TABLE push_outbox (
+    id INTEGER PRIMARY KEY,
+    player_id INTEGER NOT NULL REFERENCES players(id),
+    notification_type TEXT NOT NULL,
+    game_id TEXT NOT NULL,
+    sender_name TEXT NOT NULL,
+    created_at TEXT NOT NULL
+);
+CREATE INDEX push_outbox_player ON push_outbox (player_id);
+)SQL"},
     };
     return list;
 }
