@@ -215,9 +215,11 @@ TEST_F(EndToEnd, APlayerLooksAroundTheMenuRenamesRedeemsACodeAndChangesTheTarget
     EXPECT_EQ(afterCode["prefs"]["userName"], "Barnowl");
     EXPECT_EQ(dumpedText(afterCode, "Canvas/TopBar/TPBalance/Value"), "500")
         << "the code's 500 TP, reloaded after the answer";
-    EXPECT_NE(serverLog.find("nickname_change player=1 response=true"), std::string::npos);
-    EXPECT_NE(serverLog.find("promo_code player=1 response=true code=WORDSKY-TP"),
-              std::string::npos);
+    // Player ids depend on the accounts the server made first (its bots), so any id will do.
+    EXPECT_TRUE(
+        std::regex_search(serverLog, std::regex(R"(nickname_change player=\d+ response=true)")));
+    EXPECT_TRUE(std::regex_search(
+        serverLog, std::regex(R"(promo_code player=\d+ response=true code=WORDSKY-TP)")));
 
     const auto back = readJson(shots / "menu-new-language.json");
     EXPECT_EQ(back["scene"], "MainMenu");
@@ -265,7 +267,9 @@ TEST_F(EndToEnd, ANewPlayerWinsTheFirstEpisodeAndTheMapAndTheBalanceShowIt) {
     const int tpBefore = std::stoi(dumpedText(before, "Canvas/TopBar/TPBalance/Value"));
     const int tpAfter = std::stoi(dumpedText(after, "Canvas/TopBar/TPBalance/Value"));
     EXPECT_EQ(tpAfter - tpBefore, 150) << "the server's balance grew by the points shown";
-    EXPECT_NE(serverLog.find("episode_complete player=1 episode=0 star=3"), std::string::npos);
+    EXPECT_TRUE(
+        std::regex_search(serverLog, std::regex(R"(episode_complete player=\d+ episode=0 star=3)")))
+        << serverLog;
     EXPECT_EQ(serverLog.find("event=iClickedSingle"), std::string::npos)
         << "every answer was accepted:\n"
         << serverLog;
