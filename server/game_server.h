@@ -20,11 +20,14 @@
 #include "server/store/gift_store.h"
 #include "server/store/player_store.h"
 #include "server/store/progress_store.h"
+#include "server/store/push_outbox.h"
 #include "server/store/task_store.h"
 #include "server/task_catalog.h"
 #include "server/word_catalog.h"
 
 namespace wordsky::server {
+
+class DuelHall;
 
 /// The game itself, independent of the wire: sessions, the event table and the stores. The
 /// transport hands it decoded events; it answers through each session's sink. Every call must
@@ -43,8 +46,13 @@ class GameServer {
 
     /// A new connection from `remoteAddress`; events to it go through `sink`.
     Session& openSession(const std::string& remoteAddress, Session::EventSink sink);
-    /// The connection ended; its player (if any) is no longer known on it.
+    /// The connection ended; its player (if any) is no longer known on it, and a duel it plays
+    /// learns that it has gone (one unit of work).
     void closeSession(std::uint64_t sessionId);
+
+    /// Ends the live state of the features (queue, duels, invitations and their timers) without
+    /// a word to anyone; for the end of the process, before the event loop goes.
+    void closeLiveState();
 
     /// Runs the handler of one received event through runGuarded. Never throws: an unknown
     /// event, an event before login, a payload that is not an object or a bad field is refused
@@ -64,6 +72,13 @@ class GameServer {
     /// line (event_refused, event_failed or timer_failed). Returns true when the unit committed.
     /// Never throws; called from inside a unit, `work` simply joins that unit.
     bool runGuarded(const Work& what, const std::function<void()>& work);
+
+    /// Inside a unit of work: `undo` puts back a change of a feature's in-memory state if the
+    /// unit rolls back (newest first). Nothing is kept outside a unit.
+    void onRollback(std::function<void()> undo) { journal_.onRollback(std::move(undo)); }
+    /// Inside a unit of work: `step` runs once the unit has committed, after its messages are
+    /// handed over; it is dropped if the unit rolls back. Runs at once outside a unit.
+    void afterCommit(std::function<void()> step) { journal_.afterCommit(std::move(step)); }
 
     /// Ties `playerId` to `session`; another connection that had the same player loses it.
     /// Undone with the unit of work that does it.
@@ -86,6 +101,11 @@ class GameServer {
     const TaskCatalog& taskCatalog() const { return taskCatalog_; }
     /// The promotion codes of the settings (or the seeded ones), checked against the words.
     const PromoCodeTable& promoCodes() const { return promoCodes_; }
+    /// The store itself, for work that runs outside the units (start-up).
+    Database& database() { return db_; }
+    PushOutbox& pushOutbox() { return pushOutbox_; }
+    /// The matchmaking queue, the invitations and the running duels.
+    DuelHall& duels() { return *duels_; }
     boost::asio::io_context& io() { return io_; }
 
     /// The event table (features add to it at construction; tests read it).
@@ -110,6 +130,7 @@ class GameServer {
     FriendStore friends_;
     FriendRequestStore friendRequests_;
     PromoCodeTable promoCodes_;
+    PushOutbox pushOutbox_;
     TaskCatalog taskCatalog_;
     EventRegistry registry_;
     Journal journal_;
@@ -117,6 +138,8 @@ class GameServer {
     std::map<std::uint64_t, std::unique_ptr<Session>> sessions_;
     std::map<std::int64_t, std::uint64_t> sessionByPlayer_;
     std::uint64_t nextSessionId_ = 1;
+    // Last: its timers and units of work use everything above.
+    std::unique_ptr<DuelHall> duels_;
 };
 
 }  // namespace wordsky::server

@@ -17,11 +17,14 @@ void registerSoloEvents(EventRegistry& registry);
 void registerVisionEvents(EventRegistry& registry);
 /// getTutorialStatus, tutorialCompleted and rate_app.
 void registerTutorialEvents(EventRegistry& registry);
-
 /// getChangeNicknameFree and changeNickname.
 void registerNicknameChangeEvents(EventRegistry& registry);
 /// promoCode.
 void registerPromoCodeEvents(EventRegistry& registry);
+/// The duel queue, invitations and the rematch.
+void registerMatchmakingEvents(EventRegistry& registry);
+/// The events of a running duel, the reconnection to it and the latency probe.
+void registerDuelEvents(EventRegistry& registry);
 /// getAchivements, collectAward, getQuests and collectQuestAward.
 void registerTaskEvents(EventRegistry& registry);
 /// The friend search, requests, lists and actions.
@@ -38,6 +41,8 @@ inline void registerAllFeatures(EventRegistry& registry) {
     registerTutorialEvents(registry);
     registerNicknameChangeEvents(registry);
     registerPromoCodeEvents(registry);
+    registerMatchmakingEvents(registry);
+    registerDuelEvents(registry);
     registerTaskEvents(registry);
     registerFriendEvents(registry);
     registerLegendEvents(registry);

@@ -134,6 +134,25 @@ CREATE TABLE player_eggs (
     PRIMARY KEY (player_id, egg_kind)
 );
 )SQL"},
+        // Friendships (duel invitations go to friends) and push messages for absent players.
+        {R"SQL(
+CREATE TABLE friendships (
+    player_a INTEGER NOT NULL REFERENCES players(id),
+    player_b INTEGER NOT NULL REFERENCES players(id),
+    since TEXT NOT NULL,
+    PRIMARY KEY (player_a, player_b),
+    CHECK (player_a < player_b)
+);
+CREATE TABLE push_outbox (
+    id INTEGER PRIMARY KEY,
+    player_id INTEGER NOT NULL REFERENCES players(id),
+    notification_type TEXT NOT NULL,
+    game_id TEXT NOT NULL,
+    sender_name TEXT NOT NULL,
+    created_at TEXT NOT NULL
+);
+CREATE INDEX push_outbox_player ON push_outbox (player_id);
+)SQL"},
         // Achievement and quest counters and the rewards collected. The lifetime counters start
         // from what the player has already done.
         {R"SQL(
@@ -174,16 +193,6 @@ INSERT INTO task_counters (player_id, counter, value)
     GROUP BY player_id HAVING SUM(completions) > 0;
 INSERT INTO task_counters (player_id, counter, value)
     SELECT id, 'duels_won', duel_wins FROM players WHERE duel_wins > 0;
-)SQL"},
-        // Friendships, the same table as the duel invitations read; a step of its own.
-        {R"SQL(
-CREATE TABLE friendships (
-    player_a INTEGER NOT NULL REFERENCES players(id),
-    player_b INTEGER NOT NULL REFERENCES players(id),
-    since TEXT NOT NULL,
-    PRIMARY KEY (player_a, player_b),
-    CHECK (player_a < player_b)
-);
 )SQL"},
         // Friend requests waiting for their addressee, and the friendships found by their second
         // player.

@@ -12,9 +12,11 @@
 #include "economy/economy_registration.h"
 #include "engine/world.h"
 #include "menu/menu_registration.h"
+#include "platform/admob_manager.h"
 #include "platform/firebase_functions.h"
 #include "platform/platform_registration.h"
 #include "sdk/desktop_remote_config.h"
+#include "solo/solo_registration.h"
 
 namespace wordsky {
 namespace {
@@ -23,6 +25,7 @@ void registerGame(World& world) {
     registerCore(world);
     registerPlatform(world);
     registerAccount(world);
+    registerSolo(world);
     registerMenu(world);
     registerEconomy(world);
 }
@@ -36,6 +39,7 @@ void requireServices(World& world) {
     s.get<WordsSystem>();
     s.get<sdk::PlatformServices>();
     s.get<FirebaseFunctions>();
+    s.get<AdMob_Manager>();
 }
 
 }  // namespace

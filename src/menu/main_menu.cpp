@@ -22,6 +22,7 @@
 #include "net/value_text.h"
 #include "platform/firebase_functions.h"
 #include "sdk/remote_config.h"
+#include "solo/episode_map.h"
 
 namespace wordsky {
 namespace {
@@ -63,6 +64,7 @@ void MainMenu::registerOperations(OperationTable& t) {
     t.add("musicVolumeChange", [this] { musicVolumeChange(); });
     t.add("nativeLanguageChange", [this] { nativeLanguageChange(); });
     t.add("targetLanguageChange", [this] { targetLanguageChange(); });
+    EpisodeMap::addOperations(t, episodeMap_);
 }
 
 void MainMenu::bindNodes(const NodeBinder& nodes) {
@@ -111,6 +113,8 @@ void MainMenu::bindNodes(const NodeBinder& nodes) {
     targetLanguageDropdown = &nodes.require<Dropdown>("targetLanguageDropdown");
     targetLanguageObject = &nodes.require("targetLanguageObject");
     portfolio = &nodes.require<Portfolio>("Portfolio");
+    episodeMap_ = &nodes.require<EpisodeMap>("EpisodeMap");
+    episodeMap_->bindNodes(nodes);
 }
 
 void MainMenu::start() {
@@ -200,7 +204,8 @@ void MainMenu::registerRoutes() {
         socket->On(event, *this,
                    [this, handler](const net::SocketIOEvent& e) { (taskLists_->*handler)(e); });
     };
-    on("PlayedEpisode", &MainMenu::notBuiltYet);
+    socket->On("PlayedEpisode", *this,
+               [this](const net::SocketIOEvent& e) { episodeMap_->TakePlayedEpisode(e); });
     socket->On("takeTop100", *this,
                [this](const net::SocketIOEvent& e) { league_->takeLegends(e); });
     tasks("takeAchivements", &TaskLists::takeAchivements);

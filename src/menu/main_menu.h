@@ -14,6 +14,7 @@ namespace wordsky {
 
 class AudioSource;
 class Dropdown;
+class EpisodeMap;
 class FriendLists;
 class InputField;
 class Languages;
@@ -123,6 +124,7 @@ class MainMenu : public Controller {
     core::SocketIOComponent* socket = nullptr;
     AudioSource* effectSound = nullptr;
     Pager* PageSwipeContainer = nullptr;
+    EpisodeMap* episodeMap_ = nullptr;
     std::vector<Node*> tutorials;
     std::array<Node*, PageCount> navigationButtons_{};
 
