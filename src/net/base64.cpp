@@ -1,6 +1,6 @@
-#include "server/http/base64.h"
+#include "net/base64.h"
 
-namespace wordsky::server {
+namespace wordsky::net {
 
 namespace {
 
@@ -14,6 +14,32 @@ int sextet(char c) {
 }
 
 }  // namespace
+
+std::string encodeBase64(std::string_view bytes) {
+    static constexpr char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
+                           (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                           static_cast<unsigned char>(bytes[i + 2]);
+        out += kAlphabet[(v >> 18) & 63];
+        out += kAlphabet[(v >> 12) & 63];
+        out += kAlphabet[(v >> 6) & 63];
+        out += kAlphabet[v & 63];
+    }
+    if (const std::size_t left = bytes.size() - i; left > 0) {
+        unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+        if (left == 2) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        out += kAlphabet[(v >> 18) & 63];
+        out += kAlphabet[(v >> 12) & 63];
+        out += left == 2 ? kAlphabet[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
 
 std::optional<std::string> decodeBase64(std::string_view text) {
     while (!text.empty() && text.back() == '=') text.remove_suffix(1);
@@ -35,4 +61,4 @@ std::optional<std::string> decodeBase64(std::string_view text) {
     return out;
 }
 
-}  // namespace wordsky::server
+}  // namespace wordsky::net

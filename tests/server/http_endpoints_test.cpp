@@ -7,6 +7,7 @@
 #include <future>
 #include <utility>
 
+#include "net/base64.h"
 #include "test_support.h"
 
 namespace wordsky::server::testing {
@@ -39,24 +40,7 @@ std::string pictureBytes(std::uint32_t rgb, std::uint32_t accent, bool jpeg) {
 }
 
 std::string base64(const std::string& bytes) {
-    static const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    std::size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
-                     (static_cast<unsigned char>(bytes[i + 1]) << 8) |
-                     static_cast<unsigned char>(bytes[i + 2]);
-        for (int k = 18; k >= 0; k -= 6) out += a[(v >> k) & 63];
-    }
-    if (i < bytes.size()) {
-        unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-        if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-        out += a[(v >> 18) & 63];
-        out += a[(v >> 12) & 63];
-        out += i + 1 < bytes.size() ? a[(v >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
+    return net::encodeBase64(bytes);
 }
 
 void writeFile(const std::filesystem::path& path, const std::string& bytes) {
