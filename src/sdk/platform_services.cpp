@@ -19,10 +19,12 @@ void PlatformServices::update() {
     if (services_.socialLogin) services_.socialLogin->poll();
     if (services_.push) services_.push->poll();
     if (services_.intents) services_.intents->poll();
+    if (services_.cameraPermission) services_.cameraPermission->poll(world());
 }
 
 PlatformServices::Set desktopPlatformServices(const std::filesystem::path& dataFolder) {
-    const ServicesSettings settings = loadServicesSettings(dataFolder / "services.json");
+    const auto settingsFile = dataFolder / "services.json";
+    const ServicesSettings settings = loadServicesSettings(settingsFile);
     PlatformServices::Set set;
     set.gameServices = std::make_shared<DesktopGameServicesSignIn>(settings.gameServices);
     set.socialLogin = std::make_shared<DesktopSocialLogin>(settings.socialLogin);
@@ -30,6 +32,8 @@ PlatformServices::Set desktopPlatformServices(const std::filesystem::path& dataF
         std::make_shared<StorePage>(settings.storeLink, std::make_shared<XdgUrlOpener>());
     set.push = std::make_shared<DesktopPushMessaging>(dataFolder / "push-token");
     set.intents = std::make_shared<DesktopAppIntents>();
+    set.cameraPermission = std::make_shared<DesktopCameraPermission>(settings.camera, settingsFile);
+    set.shareSheet = std::make_shared<DesktopShareSheet>(std::make_shared<XdgUrlOpener>());
     return set;
 }
 

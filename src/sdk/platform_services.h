@@ -6,8 +6,10 @@
 
 #include "engine/component.h"
 #include "sdk/app_intents.h"
+#include "sdk/camera_permission.h"
 #include "sdk/game_services_sign_in.h"
 #include "sdk/push_messaging.h"
+#include "sdk/share_sheet.h"
 #include "sdk/social_login.h"
 #include "sdk/store_page.h"
 
@@ -28,6 +30,8 @@ class PlatformServices final : public Component {
         std::shared_ptr<StorePage> storePage;
         std::shared_ptr<PushMessaging> push;
         std::shared_ptr<AppIntents> intents;
+        std::shared_ptr<CameraPermission> cameraPermission;
+        std::shared_ptr<ShareSheet> shareSheet;
     };
 
     static constexpr const char* kServiceName = "PlatformServices (the platform's SDKs)";
@@ -43,13 +47,16 @@ class PlatformServices final : public Component {
     StorePage* storePage() const { return services_.storePage.get(); }
     PushMessaging* push() const { return services_.push.get(); }
     AppIntents* intents() const { return services_.intents.get(); }
+    CameraPermission* cameraPermission() const { return services_.cameraPermission.get(); }
+    ShareSheet* shareSheet() const { return services_.shareSheet.get(); }
 
   private:
     Set services_;
 };
 
 /// The desktop stand-ins configured from "services.json" in `dataFolder` (see
-/// ServicesSettings); the push token is kept in "push-token" there.
+/// ServicesSettings), which also keeps the camera permission's answer; the push token is kept
+/// in "push-token" there.
 PlatformServices::Set desktopPlatformServices(const std::filesystem::path& dataFolder);
 
 /// Puts `services` on a new persistent object "PlatformServices", replacing an earlier one.

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "sdk/camera_permission.h"
 #include "sdk/game_services_sign_in.h"
 
 namespace wordsky::sdk {
@@ -13,7 +14,7 @@ namespace wordsky::sdk {
 /// "services.json" in the device's data folder, e.g.
 ///   {"gameServices": {"id": "g-1", "userName": "Ada", "underage": false},
 ///    "socialLogin": {"id": "s-1", "first_name": "Ada", "last_name": "L", "email": "a@x.org"},
-///    "storeLink": "https://example.org/wordsky"}
+///    "storeLink": "https://example.org/wordsky", "camera": "ask"}
 /// Every entry is optional.
 struct ServicesSettings {
     /// The signed-in game-services account; none means every sign-in fails.
@@ -22,6 +23,8 @@ struct ServicesSettings {
     std::optional<nlohmann::json> socialLogin;
     /// The application's page in the store.
     std::string storeLink;
+    /// The camera permission: "granted", "denied" or "ask" (not decided yet, the default).
+    PermissionState camera = PermissionState::Ask;
 };
 
 /// Reads the settings file. A missing file gives empty settings; an unreadable one, or an
