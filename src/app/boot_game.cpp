@@ -15,6 +15,7 @@
 #include "platform/firebase_functions.h"
 #include "platform/platform_registration.h"
 #include "sdk/desktop_remote_config.h"
+#include "vision/vision_registration.h"
 
 namespace wordsky {
 namespace {
@@ -25,6 +26,7 @@ void registerGame(World& world) {
     registerAccount(world);
     registerMenu(world);
     registerEconomy(world);
+    registerVision(world);
 }
 
 /// Fails the start, naming what is missing, instead of a null on some later screen.
