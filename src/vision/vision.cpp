@@ -393,6 +393,7 @@ void Vision::playSound() {
     const int page = scrollSnap->currentPage();
     if (page < 0 || page >= kMaxWords || !wordSound[page]) return;
     audioSource->playOneShot(*wordSound[page]);
+    log().info("Vision: playing {}", wordSound[page]->name);
 }
 
 void Vision::libraryButton() {
