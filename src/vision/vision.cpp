@@ -70,6 +70,7 @@ void Vision::bindNodes(const NodeBinder& nodes) {
                   &nodes.require("battery3")};
     cameraView = &nodes.require<wordsky::Image>("CameraView");
     captureHint_ = nodes.optional("CaptureHint");
+    pageIndicator_ = nodes.optional<Text>("pageIndicator");
     MainImage = &nodes.require<wordsky::Image>("MainImage");
     shareIMG = &nodes.require<wordsky::Image>("shareIMG");
     scrollSnap = &nodes.require<Pager>("scrollSnap");
@@ -143,6 +144,13 @@ void Vision::update() {
             thisTranslateText = targetText[current]->text();
             thisNativeText = nativeText[current]->text();
         }
+    }
+    if (pageIndicator_) {
+        // Which of the words is on screen, so that the player knows there are more.
+        const int pages = scrollSnap->pageCount();
+        pageIndicator_->setText(pages > 1 ? std::to_string(scrollSnap->currentPage() + 1) + " / " +
+                                                std::to_string(pages)
+                                          : "");
     }
 }
 

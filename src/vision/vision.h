@@ -148,6 +148,7 @@ class Vision : public Controller {
     std::array<Node*, 3> batteries_{};
     wordsky::Image* cameraView = nullptr;
     Node* captureHint_ = nullptr;
+    Text* pageIndicator_ = nullptr;
     std::pair<int, int> hintFor_{0, 0};
     wordsky::Image* MainImage = nullptr;
     wordsky::Image* shareIMG = nullptr;

@@ -122,6 +122,7 @@ TEST_F(VisionScreen, SevenWordsShowFivePagesAndTwoWordsTwo) {
         h->press("takePhoto");
         ASSERT_TRUE(waitForResults()) << c.words;
         EXPECT_EQ(strip().pageCount(), c.pages) << c.words;
+        EXPECT_EQ(h->textOf("pageIndicator"), "1 / " + std::to_string(c.pages));
         for (int i = 0; i < Vision::kMaxWords; ++i) {
             const bool shown = i < c.pages;
             EXPECT_EQ(h->textOf("targetText" + std::to_string(i)),
