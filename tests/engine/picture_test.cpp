@@ -10,6 +10,7 @@
 #include "engine/still_camera.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/scroll_view.h"
+#include "engine/v4l2_camera.h"
 #include "engine/world.h"
 #include "harness/scene_harness.h"
 
@@ -143,6 +144,20 @@ TEST(StillCamera, ShowsThePictureOverItsBackgroundInItsBoxAtTheAskedSize) {
     ASSERT_TRUE(empty && empty->play(40, 30, 30));
     EXPECT_EQ(empty->picture()->pixel(20, 15), StillCameraScene{}.background);
     EXPECT_EQ(none.open(1), nullptr);
+}
+
+TEST(V4l2Cameras, OnlyVideoCaptureDevicesAreListed) {
+    // Files named like devices that are none: no camera, nothing opened.
+    harness::TempDir dir;
+    for (const char* name : {"video0", "video12", "videox", "video", "video123456789", "tty0"})
+        dir.write(name, "not a device");
+    V4l2Cameras cameras(dir.path());
+    EXPECT_TRUE(cameras.names().empty());
+    EXPECT_EQ(cameras.open(0), nullptr);
+    V4l2Camera missing(dir.path() / "video7", "missing");
+    EXPECT_FALSE(missing.play(1080, 1920, 60));
+    EXPECT_FALSE(missing.isPlaying());
+    EXPECT_EQ(missing.picture(), nullptr);
 }
 
 TEST(ImagePicture, APictureMadeAtRunTimeIsDrawnInsteadOfTheSprite) {
