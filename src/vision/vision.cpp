@@ -23,7 +23,7 @@
 #include "net/web_address.h"
 #include "sdk/platform_services.h"
 #include "vision/vision_capture.h"
-#include "vision/vision_reward_video.h"
+#include "core/vision_reward_video.h"
 
 namespace wordsky {
 namespace {

@@ -25,7 +25,7 @@
 #include "sdk/share_sheet.h"
 #include "sdk/url_opener.h"
 #include "vision/vision.h"
-#include "vision/vision_reward_video.h"
+#include "core/vision_reward_video.h"
 
 namespace wordsky::test {
 
@@ -139,9 +139,10 @@ struct VisionScreen : ::testing::Test {
         o.beforeFirstScreen = [this, shared](World& world) {
             world.setCameras(std::move(*shared));
             world.setAudioOutput(std::make_unique<RecordingAudio>(played));
-            world.services().provide<VisionRewardVideo>(video);
         };
         h = std::make_unique<harness::GameHarness>(std::move(o));
+        // In place of the ad service's video, which the start-up scene provided.
+        h->world().services().provide<VisionRewardVideo>(video);
         ASSERT_TRUE(h->runUntil([&] { return h->session().IsConnected(); }));
         h->server().clearEmitted();
         ASSERT_TRUE(h->switchTo(scene::Vision));
