@@ -8,6 +8,7 @@
 #include "core/scene_names.h"
 #include "core/scene_switch.h"
 #include "core/socket_io_component.h"
+#include "core/vision_reward_video.h"
 #include "engine/audio_source.h"
 #include "engine/log.h"
 #include "engine/node.h"
@@ -23,7 +24,6 @@
 #include "net/web_address.h"
 #include "sdk/platform_services.h"
 #include "vision/vision_capture.h"
-#include "core/vision_reward_video.h"
 
 namespace wordsky {
 namespace {

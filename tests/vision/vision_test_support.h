@@ -11,6 +11,7 @@
 #include "core/pref_keys.h"
 #include "core/scene_names.h"
 #include "core/socket_io_component.h"
+#include "core/vision_reward_video.h"
 #include "engine/audio_source.h"
 #include "engine/node.h"
 #include "engine/picture.h"
@@ -25,7 +26,6 @@
 #include "sdk/share_sheet.h"
 #include "sdk/url_opener.h"
 #include "vision/vision.h"
-#include "core/vision_reward_video.h"
 
 namespace wordsky::test {
 
