@@ -37,6 +37,9 @@ GameServer::GameServer(ServerSettings settings, WordCatalog words, boost::asio::
       players_(migrated(db_)),
       progress_(db_),
       gifts_(db_),
+      ownedCharacters_(db_),
+      catalog_(loadStoreCatalog(settings_.resourcesDir, settings_.defaultCharacter)),
+      random_(std::random_device{}()),
       promoCodes_(settings_.promoCodes ? *settings_.promoCodes : seededPromoCodes(words_), words_),
       trackingQuota_(settings_.trackingEventsPerMinute) {
     registerAllFeatures(registry_);

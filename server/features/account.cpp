@@ -71,8 +71,8 @@ PlayerRecord findOrCreate(EventContext& ctx, AccountKind kind, const std::string
         return *existing;
     }
     const ServerSettings& s = ctx.server.settings();
-    return players.create(kind, accountId, suggestedName, s.defaultCharacter,
-                          s.initialVisionEnergy);
+    return players.create(kind, accountId, suggestedName,
+                          {s.defaultCharacter, s.initialVisionEnergy, s.initialTp, s.initialRuby});
 }
 
 void onLogin(EventContext& ctx) {

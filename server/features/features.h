@@ -22,6 +22,10 @@ void registerTutorialEvents(EventRegistry& registry);
 void registerNicknameChangeEvents(EventRegistry& registry);
 /// promoCode.
 void registerPromoCodeEvents(EventRegistry& registry);
+/// sahipOlduguKarakterListesiGetir, karakterKullan and karakterSatinal.
+void registerCharacterEvents(EventRegistry& registry);
+/// magazaSatinAl.
+void registerEggStoreEvents(EventRegistry& registry);
 
 /// Every feature's events, in one call.
 inline void registerAllFeatures(EventRegistry& registry) {
@@ -32,6 +36,8 @@ inline void registerAllFeatures(EventRegistry& registry) {
     registerTutorialEvents(registry);
     registerNicknameChangeEvents(registry);
     registerPromoCodeEvents(registry);
+    registerCharacterEvents(registry);
+    registerEggStoreEvents(registry);
 }
 
 }  // namespace wordsky::server

@@ -134,6 +134,15 @@ CREATE TABLE player_eggs (
     PRIMARY KEY (player_id, egg_kind)
 );
 )SQL"},
+        // Characters bought in the store; the list itself is the shared catalog file.
+        {R"SQL(
+CREATE TABLE player_characters (
+    player_id INTEGER NOT NULL REFERENCES players(id),
+    name TEXT NOT NULL,
+    bought_at TEXT NOT NULL,
+    PRIMARY KEY (player_id, name)
+);
+)SQL"},
     };
     return list;
 }
