@@ -39,7 +39,7 @@ GameServer::GameServer(ServerSettings settings, WordCatalog words, boost::asio::
       gifts_(db_),
       ownedCharacters_(db_),
       catalog_(loadStoreCatalog(settings_.resourcesDir, settings_.defaultCharacter)),
-      random_(std::random_device{}()),
+      random_(settings_.randomSeed != 0 ? settings_.randomSeed : std::random_device{}()),
       promoCodes_(settings_.promoCodes ? *settings_.promoCodes : seededPromoCodes(words_), words_),
       trackingQuota_(settings_.trackingEventsPerMinute) {
     registerAllFeatures(registry_);

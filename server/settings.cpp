@@ -71,6 +71,7 @@ const std::vector<Numeric>& numerics() {
         numeric("initial_vision_energy", &ServerSettings::initialVisionEnergy, 0, 1000, ""),
         numeric("initial_tp", &ServerSettings::initialTp, 0, 1e9, "TP"),
         numeric("initial_ruby", &ServerSettings::initialRuby, 0, 1e9, "rubies"),
+        numeric("random_seed", &ServerSettings::randomSeed, 0, 4294967295.0, ""),
         numeric("free_nickname_changes", &ServerSettings::freeNicknameChanges, 0, 1000, ""),
         numeric("nickname_change_price", &ServerSettings::nicknameChangePrice, 0, 1000000,
                 "rubies"),

@@ -61,6 +61,9 @@ struct ServerSettings {
     int initialVisionEnergy = 3;   ///< vision energy of a new player
     std::int64_t initialTp = 0;    ///< TP of a new player
     std::int64_t initialRuby = 0;  ///< rubies of a new player
+    /// Seed of the game's chance (the eggs' contents); 0 takes one from the system, another value
+    /// makes every start draw the same, which scripted tests rely on.
+    std::uint32_t randomSeed = 0;
 
     int freeNicknameChanges = 1;   ///< nickname changes a player makes before they cost rubies
     int nicknameChangePrice = 50;  ///< rubies a nickname change costs once the free ones are used
