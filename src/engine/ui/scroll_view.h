@@ -47,8 +47,9 @@ class ScrollView : public Component, public PointerHandler {
     Vec2 lastDragPosition_;
 };
 
-/// Pages side by side (the children of "Content", one viewport wide each); a drag snaps
-/// to the nearest page, or the next one after a quick flick.
+/// Pages side by side (the children of the child "Content", or of the child named by the
+/// attribute `content`, one viewport wide each); a drag snaps to the nearest page, or the
+/// next one after a quick flick.
 class Pager : public Component, public PointerHandler {
   public:
     std::string typeName() const override { return "Pager"; }
@@ -72,9 +73,11 @@ class Pager : public Component, public PointerHandler {
     void layoutPages();
 
     Signal<int> onPageSelected_;
+    std::string contentName_ = "Content";
     int current_ = 0;
     float offset_ = 0.0f;  ///< content shift, in screen units (negative moves right pages in)
     float target_ = 0.0f;
+    float laidOutWidth_ = 0.0f;  ///< the page width the pages were last laid out for
     bool dragging_ = false;
     float dragStartOffset_ = 0.0f;
     Vec2 dragStart_;
