@@ -12,6 +12,7 @@
 #include "engine/node_binder.h"
 #include "engine/properties.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/scroll_view.h"
 #include "engine/world.h"
 #include "menu/egg_awards.h"
 #include "net/json_helper.h"
@@ -166,6 +167,11 @@ void EggStore::scrollToSection(const std::string& section) {
     }
     storeContainer->rect.anchoredPosition = {0.0f,
                                              std::abs(target->rect.anchoredPosition.y) - 225.0f};
+    // A section near the end comes no higher than the end of the store allows.
+    Node* viewport = storeContainer->parent();
+    if (auto* scroll = viewport ? viewport->getComponent<ScrollView>() : nullptr) {
+        if (scroll->content() == storeContainer) scroll->clampContent();
+    }
 }
 
 void EggStore::SocketMagazaSatinAlResponse(const net::SocketIOEvent& e) {

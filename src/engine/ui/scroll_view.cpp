@@ -203,15 +203,6 @@ void Pager::onEndDrag(const PointerEvent& e) {
 }
 
 void Pager::lateUpdate() {
-    // The viewport changes size when a popup around it scales in or the window changes: the
-    // pages follow, so that the current one stays in view.
-    const float width = pageWidth();
-    if (width != laidOutWidth_) {
-        if (laidOutWidth_ > 0.0f) offset_ *= width / laidOutWidth_;
-        laidOutWidth_ = width;
-        target_ = -current_ * width;
-        layoutPages();
-    }
     if (dragging_) return;
     if (std::abs(offset_ - target_) < 0.5f) {
         if (offset_ != target_) {

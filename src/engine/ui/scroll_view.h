@@ -30,11 +30,13 @@ class ScrollView : public Component, public PointerHandler {
     void setNormalizedPosition(float value);
     Vec2 velocity() const { return velocity_; }
     Signal<Vec2>& onValueChanged() { return onValueChanged_; }
+    /// Moves the content back so that it covers the viewport from its top left, as a drag
+    /// leaves it (after code has placed it, for example).
+    void clampContent();
 
   protected:
     /// How far content may move on each axis (>= 0), in screen units.
     Vec2 scrollRange() const;
-    void clampContent();
 
     Signal<Vec2> onValueChanged_;
     bool horizontal_ = false;
@@ -77,7 +79,6 @@ class Pager : public Component, public PointerHandler {
     int current_ = 0;
     float offset_ = 0.0f;  ///< content shift, in screen units (negative moves right pages in)
     float target_ = 0.0f;
-    float laidOutWidth_ = 0.0f;  ///< the page width the pages were last laid out for
     bool dragging_ = false;
     float dragStartOffset_ = 0.0f;
     Vec2 dragStart_;
