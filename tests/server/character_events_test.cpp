@@ -1,6 +1,7 @@
 // Characters on the server: the owned list, putting a character into use, buying one in TP or
 // rubies, and what bad requests leave behind.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -151,6 +152,21 @@ TEST_F(CharacterEvents, TwoHundredPurchasesAtOnceSpendEachPriceOnce) {
     EXPECT_EQ(countFromOutside(server.folder() / "server.sqlite",
                                "SELECT COUNT(*) FROM player_characters"),
               3);
+}
+
+TEST_F(CharacterEvents, APlayerWhoseCharacterLeftTheListGetsTheDefaultAtTheNextLogin) {
+    // As players stored before the list: their character, "Explorer", had no picture.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((server.folder() / "server.sqlite").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db, "UPDATE players SET character = 'Explorer'", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+    TestClient again(server.sessionUrl());
+    EXPECT_EQ(again.loginGuest("dev-chars")["character"], "Owl");
+    EXPECT_EQ(countFromOutside(server.folder() / "server.sqlite",
+                               "SELECT COUNT(*) FROM players WHERE character = 'Owl'"),
+              1);
 }
 
 // The default character is a setting checked at start against the list, and the list is the
