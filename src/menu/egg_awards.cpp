@@ -112,6 +112,14 @@ void EggAwards::StartEgg(const EggStore::Kazanilanlar& contents) {
         card->setActive(false);
         awardCards.push_back(card);
     }
+    // A last row that is not full is centred as a full one is, its cards a third apart.
+    const std::size_t inLastRow = awardCards.size() % TileGrid::kTilesPerRow;
+    for (std::size_t k = 0; k < inLastRow; ++k) {
+        Node* card = awardCards[awardCards.size() - inLastRow + k];
+        const float x = static_cast<float>(k + 1) / static_cast<float>(inLastRow + 1);
+        card->rect.anchorMin.x = x;
+        card->rect.anchorMax.x = x;
+    }
 }
 
 std::string EggAwards::awardIcon(const std::string& rewardName) const {

@@ -225,7 +225,11 @@ TEST_F(Eggs, RewardsShowOneByOneThenTheirCardsInRowsOfThreeOnTheGameClock) {
     ASSERT_EQ(container.childCount(), 2u);
     EXPECT_EQ(container.childAt(0)->childCount(), 3u);
     EXPECT_EQ(container.childAt(1)->childCount(), 2u);
+    // The full row's cards in the middle of its thirds, the last row's centred as a pair.
+    const float expectedX[] = {1.0f / 6, 0.5f, 5.0f / 6, 1.0f / 3, 2.0f / 3};
     ASSERT_EQ(egg().awardCards.size(), 5u);
+    for (std::size_t n = 0; n < 5; ++n)
+        EXPECT_NEAR(egg().awardCards[n]->rect.anchorMin.x, expectedX[n], 1e-4) << "card " << n;
     EXPECT_EQ(label(*egg().awardCards[2], "Texts/Name"), text("profile_screenBlock"));
     EXPECT_EQ(label(*egg().awardCards[4], "Texts/Count"), "9");
 
