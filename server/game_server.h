@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <string>
 
 #include "server/event_registry.h"
@@ -14,12 +15,14 @@
 #include "server/promo_codes.h"
 #include "server/session.h"
 #include "server/settings.h"
+#include "server/store/character_store.h"
 #include "server/store/database.h"
 #include "server/store/friend_store.h"
 #include "server/store/gift_store.h"
 #include "server/store/player_store.h"
 #include "server/store/progress_store.h"
 #include "server/store/push_outbox.h"
+#include "server/store_catalog.h"
 #include "server/word_catalog.h"
 
 namespace wordsky::server {
@@ -35,9 +38,10 @@ class DuelHall;
 /// that failed is never answered.
 class GameServer {
   public:
-    /// Opens (and migrates) the database of `settings` and registers every feature's events.
-    /// Throws std::runtime_error when the database cannot be opened or a promotion code unlocks
-    /// content that `words` does not hold.
+    /// Opens (and migrates) the database of `settings`, reads the store catalog of its resources
+    /// folder and registers every feature's events. Throws std::runtime_error when the database
+    /// cannot be opened, a promotion code unlocks content that `words` does not hold, or the
+    /// catalog cannot be read or lacks the default character.
     GameServer(ServerSettings settings, WordCatalog words, boost::asio::io_context& io);
     ~GameServer();
 
@@ -91,6 +95,11 @@ class GameServer {
     PlayerStore& players() { return players_; }
     ProgressStore& progress() { return progress_; }
     GiftStore& gifts() { return gifts_; }
+    CharacterStore& ownedCharacters() { return ownedCharacters_; }
+    /// The characters and eggs on sale, with their prices.
+    const StoreCatalog& catalog() const { return catalog_; }
+    /// The one source of chance of the game's rules (the contents of eggs).
+    std::mt19937_64& random() { return random_; }
     /// The promotion codes of the settings (or the seeded ones), checked against the words.
     const PromoCodeTable& promoCodes() const { return promoCodes_; }
     FriendStore& friends() { return friends_; }
@@ -119,6 +128,9 @@ class GameServer {
     PlayerStore players_;
     ProgressStore progress_;
     GiftStore gifts_;
+    CharacterStore ownedCharacters_;
+    StoreCatalog catalog_;
+    std::mt19937_64 random_;
     PromoCodeTable promoCodes_;
     FriendStore friends_;
     PushOutbox pushOutbox_;

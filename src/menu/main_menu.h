@@ -13,8 +13,10 @@
 namespace wordsky {
 
 class AudioSource;
+class CharacterChooser;
 class Dropdown;
 class EpisodeMap;
+class EggStore;
 class InputField;
 class Languages;
 class Node;
@@ -30,8 +32,10 @@ class SocketIOComponent;
 /// The hub screen between the games ("MainMenu"): a pager of five pages (store, tasks,
 /// home, friends, profile) with a bottom navigation bar. It registers every server event a
 /// main-menu feature handles, asks the server for the data of its pages, and hosts the
-/// feature handlers: the profile and its settings, the word portfolio, the duel search.
-/// Handlers of features still to come log their event and do nothing else.
+/// feature handlers: the profile and its settings, the word portfolio, the duel search, the
+/// character chooser and the egg store (each a component of its own that the menu binds,
+/// routes to and forwards its controls to). Handlers of features still to come log their
+/// event and do nothing else.
 class MainMenu : public Controller {
   public:
     /// The pages, in pager order.
@@ -92,6 +96,9 @@ class MainMenu : public Controller {
     /// Opens "Vision" when the camera may be used; otherwise asks for the permission, and the
     /// focus coming back after the question decides (see onApplicationFocus).
     void exploreButton();
+    // --- The store ---
+    /// Turns to the store page and scrolls its section `section` into view.
+    void goToStore(const std::string& section);
 
     // State the Parts name, readable by tests.
     bool changeReady = false;
@@ -162,6 +169,10 @@ class MainMenu : public Controller {
     Dropdown* targetLanguageDropdown = nullptr;
     Node* targetLanguageObject = nullptr;
     Portfolio* portfolio = nullptr;
+
+    // Characters and the egg store.
+    CharacterChooser* characterChooser_ = nullptr;
+    EggStore* eggStore_ = nullptr;
 
     std::vector<std::string> loggedEvents_;
 };

@@ -2,6 +2,9 @@
 
 #include "core/scene_names.h"
 #include "engine/world.h"
+#include "menu/character_chooser.h"
+#include "menu/egg_awards.h"
+#include "menu/egg_store.h"
 #include "menu/main_menu.h"
 #include "menu/portfolio.h"
 
@@ -11,6 +14,10 @@ void registerMenu(World& world) {
     world.scenes().add(scene::MainMenu, "Scenes/MainMenu",
                        [] { return std::make_unique<MainMenu>(); });
     world.components().add<Portfolio>("Portfolio");
+    world.components().add<CharacterChooser>("CharacterChooser");
+    world.components().add<CharacterName>("CharacterName");
+    world.components().add<EggStore>("EggStore");
+    world.components().add<EggAwards>("EggAwards");
 }
 
 }  // namespace wordsky

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,16 +69,23 @@ bool programsBuilt() {
     return fs::exists(kBin / "wordsky") && fs::exists(kBin / "wordsky-server");
 }
 
-/// wordsky-server on a free loopback port with its database in `folder`, stopped with
-/// SIGTERM by stop() or at the end.
+/// wordsky-server on a free loopback port with its database in `folder` and the further
+/// arguments `extra`, stopped with SIGTERM by stop() or at the end.
 class ReferenceServer {
   public:
-    explicit ReferenceServer(const fs::path& folder) : log_(folder / "server.log") {
-        pid_ = spawnLogged({(kBin / "wordsky-server").string(), "--port", "0", "--database",
-                            (folder / "server.db").string(), "--content",
-                            (fs::path(WORDSKY_BINARY_DIR) / "generated").string(), "--resources",
-                            WORDSKY_RESOURCES_DIR},
-                           log_);
+    explicit ReferenceServer(const fs::path& folder, const std::vector<std::string>& extra = {})
+        : log_(folder / "server.log") {
+        std::vector<std::string> argv = {(kBin / "wordsky-server").string(),
+                                         "--port",
+                                         "0",
+                                         "--database",
+                                         (folder / "server.db").string(),
+                                         "--content",
+                                         (fs::path(WORDSKY_BINARY_DIR) / "generated").string(),
+                                         "--resources",
+                                         WORDSKY_RESOURCES_DIR};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        pid_ = spawnLogged(argv, log_);
         std::smatch port;
         const std::regex listening(R"(listening address=\S+ port=(\d+))");
         for (int i = 0; pid_ > 0 && i < 300; ++i) {
@@ -145,10 +153,12 @@ struct EndToEnd : ::testing::Test {
     harness::TempDir dir;
     std::unique_ptr<ReferenceServer> reference;
     fs::path shots;
+    /// Further arguments of the server, set by a fixture before SetUp.
+    std::vector<std::string> serverArguments;
 
     void SetUp() override {
         if (!programsBuilt()) GTEST_SKIP() << "the programs are not built";
-        reference = std::make_unique<ReferenceServer>(dir.path());
+        reference = std::make_unique<ReferenceServer>(dir.path(), serverArguments);
         ASSERT_FALSE(reference->address().empty()) << "the server did not start:\n"
                                                    << reference->log();
         shots = dir.path() / "shots";
@@ -384,6 +394,115 @@ TEST_F(EndToEnd, APhotoOfAWordPictureGivesThatWordWithItsTranslationAndASound) {
     EXPECT_EQ(lit(result), 2);
     EXPECT_EQ(lit(readJson(shots / "vision-3-shared.json")), 3);
     EXPECT_EQ(readJson(shots / "vision-4-back.json")["scene"], "MainMenu");
+}
+
+/// A server whose new players start with 2000 TP and 300 rubies and whose eggs' contents are
+/// the same at every start (the script taps through exactly as many rewards as they hold).
+struct StoreEndToEnd : EndToEnd {
+    StoreEndToEnd() {
+        const fs::path settings =
+            dir.write("store-settings.json",
+                      R"({"initial_tp": 2000, "initial_ruby": 300, "random_seed": 13})");
+        serverArguments = {"--config", settings.string()};
+    }
+};
+
+/// The balances the top bar of a dump shows.
+std::pair<std::string, std::string> shownBalances(const nlohmann::json& dump) {
+    return {dumpedText(dump, "Canvas/TopBar/TPBalance/Value"),
+            dumpedText(dump, "Canvas/TopBar/RubyBalance/Value")};
+}
+
+/// The TP and rubies an `egg_buy` line of the server's log says the egg held.
+std::pair<long, long> eggWinnings(const std::string& line) {
+    std::pair<long, long> won{0, 0};
+    const std::regex reward(R"((tevi|ruby):(\d+))");
+    for (auto it = std::sregex_iterator(line.begin(), line.end(), reward);
+         it != std::sregex_iterator(); ++it) {
+        ((*it)[1] == "tevi" ? won.first : won.second) += std::stol((*it)[2]);
+    }
+    return won;
+}
+
+/// One number of the server's database, read once the server has stopped.
+long storedNumber(const fs::path& database, const char* sql) {
+    sqlite3* db = nullptr;
+    long value = -1;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW) {
+            value = static_cast<long>(sqlite3_column_int64(statement, 0));
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+TEST_F(StoreEndToEnd, APlayerOpensAnEggOfEachCurrencyAndBuysAndUsesACharacter) {
+    const fs::path client = dir.path() / "client";
+    ASSERT_EQ(runClient(server().address(), client, "first_start_flow.txt",
+                        {{"SHOTS", shots.string()}, {"NICKNAME_HERE", "Magpie"}}),
+              0)
+        << readFile(client / "client.log");
+    ASSERT_EQ(runClient(server().address(), client, "store_flow.txt", {{"SHOTS", shots.string()}}),
+              0)
+        << readFile(client / "client.log");
+    const std::string serverLog = server().log();
+    EXPECT_EQ(server().stop(), 0);
+
+    // What each egg held, as the server logged it after the purchase's commit.
+    std::vector<std::string> eggs;
+    std::istringstream lines(serverLog);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("egg_buy") != std::string::npos) eggs.push_back(line);
+    }
+    ASSERT_EQ(eggs.size(), 2u) << serverLog;
+    EXPECT_NE(eggs[0].find("kind=1 currency=tevi response=true paid=tevi"), std::string::npos);
+    EXPECT_NE(eggs[1].find("kind=4 currency=ruby response=true paid=ruby"), std::string::npos);
+    const auto brown = eggWinnings(eggs[0]);
+    const auto purple = eggWinnings(eggs[1]);
+
+    // The top bar after each step shows what the server holds by then.
+    long tp = 2000, ruby = 300;
+    EXPECT_EQ(shownBalances(readJson(shots / "store-0.json")),
+              std::make_pair(std::to_string(tp), std::to_string(ruby)));
+    tp += brown.first - 350;
+    ruby += brown.second;
+    EXPECT_EQ(shownBalances(readJson(shots / "store-1.json")),
+              std::make_pair(std::to_string(tp), std::to_string(ruby)));
+    tp += purple.first;
+    ruby += purple.second - 210;
+    EXPECT_EQ(shownBalances(readJson(shots / "store-2.json")),
+              std::make_pair(std::to_string(tp), std::to_string(ruby)));
+    tp -= 500;  // Fox, for TP while there is enough of it
+    const auto chosen = readJson(shots / "store-3.json");
+    EXPECT_EQ(shownBalances(chosen), std::make_pair(std::to_string(tp), std::to_string(ruby)));
+    EXPECT_EQ(storedNumber(dir.path() / "server.db",
+                           "SELECT tp FROM players WHERE account_kind <> 'bot'"),
+              tp);
+    EXPECT_EQ(storedNumber(dir.path() / "server.db",
+                           "SELECT ruby FROM players WHERE account_kind <> 'bot'"),
+              ruby);
+
+    EXPECT_TRUE(std::regex_search(
+        serverLog,
+        std::regex(R"(character_buy player=\d+ character=Fox response=true currency=tevi)")));
+    EXPECT_TRUE(std::regex_search(
+        serverLog, std::regex(R"(character_use player=\d+ character=Fox response=true)")));
+    EXPECT_EQ(chosen["prefs"]["characterName"], "Fox");
+    const auto home = readJson(shots / "store-home.json");
+    std::string portrait;
+    for (const auto& node : home["nodes"]) {
+        if (node.value("path", "") == "Canvas/TopBar/Portrait/Character")
+            portrait = node.value("sprite", "");
+    }
+    EXPECT_EQ(portrait, "Images/Karakterler/Fox");
+    for (const char* shot : {"store-egg-reward", "store-egg-cards", "store-purple-cards",
+                             "store-chooser-fox", "store-chooser-in-use", "store-home"}) {
+        EXPECT_TRUE(fs::exists(shots / (std::string(shot) + ".png"))) << shot;
+    }
 }
 
 }  // namespace

@@ -128,10 +128,11 @@ void ScrollView::setNormalizedPosition(float value) {
 
 void Pager::configure(Properties& p, const std::vector<TemplateElement>&) {
     current_ = p.integer("page", current_);
+    contentName_ = p.string("content", contentName_);
 }
 
 Node* Pager::content() const {
-    return node().child("Content");
+    return node().child(contentName_);
 }
 
 int Pager::pageCount() const {

@@ -30,11 +30,13 @@ class ScrollView : public Component, public PointerHandler {
     void setNormalizedPosition(float value);
     Vec2 velocity() const { return velocity_; }
     Signal<Vec2>& onValueChanged() { return onValueChanged_; }
+    /// Moves the content back so that it covers the viewport from its top left, as a drag
+    /// leaves it (after code has placed it, for example).
+    void clampContent();
 
   protected:
     /// How far content may move on each axis (>= 0), in screen units.
     Vec2 scrollRange() const;
-    void clampContent();
 
     Signal<Vec2> onValueChanged_;
     bool horizontal_ = false;
@@ -47,8 +49,9 @@ class ScrollView : public Component, public PointerHandler {
     Vec2 lastDragPosition_;
 };
 
-/// Pages side by side (the active children of "Content", one viewport wide each; a hidden
-/// child is no page); a drag snaps to the nearest page, or the next one after a quick flick.
+/// Pages side by side (the active children of the child "Content", or of the child named by
+/// the attribute `content`, one viewport wide each; a hidden child is no page); a drag snaps
+/// to the nearest page, or the next one after a quick flick.
 class Pager : public Component, public PointerHandler {
   public:
     std::string typeName() const override { return "Pager"; }
@@ -75,6 +78,7 @@ class Pager : public Component, public PointerHandler {
     void layoutPages();
 
     Signal<int> onPageSelected_;
+    std::string contentName_ = "Content";
     int current_ = 0;
     float offset_ = 0.0f;  ///< content shift, in screen units (negative moves right pages in)
     float target_ = 0.0f;
