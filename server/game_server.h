@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <string>
 
 #include "server/event_registry.h"
@@ -14,6 +15,7 @@
 #include "server/promo_codes.h"
 #include "server/session.h"
 #include "server/settings.h"
+#include "server/store/character_store.h"
 #include "server/store/database.h"
 #include "server/store/friend_request_store.h"
 #include "server/store/friend_store.h"
@@ -22,6 +24,7 @@
 #include "server/store/progress_store.h"
 #include "server/store/push_outbox.h"
 #include "server/store/task_store.h"
+#include "server/store_catalog.h"
 #include "server/task_catalog.h"
 #include "server/word_catalog.h"
 
@@ -38,9 +41,10 @@ class DuelHall;
 /// that failed is never answered.
 class GameServer {
   public:
-    /// Opens (and migrates) the database of `settings` and registers every feature's events.
-    /// Throws std::runtime_error when the database cannot be opened or a promotion code unlocks
-    /// content that `words` does not hold.
+    /// Opens (and migrates) the database of `settings`, reads the store catalog of its resources
+    /// folder and registers every feature's events. Throws std::runtime_error when the database
+    /// cannot be opened, a promotion code unlocks content that `words` does not hold, or the
+    /// catalog cannot be read or lacks the default character.
     GameServer(ServerSettings settings, WordCatalog words, boost::asio::io_context& io);
     ~GameServer();
 
@@ -94,6 +98,11 @@ class GameServer {
     PlayerStore& players() { return players_; }
     ProgressStore& progress() { return progress_; }
     GiftStore& gifts() { return gifts_; }
+    CharacterStore& ownedCharacters() { return ownedCharacters_; }
+    /// The characters and eggs on sale, with their prices.
+    const StoreCatalog& catalog() const { return catalog_; }
+    /// The one source of chance of the game's rules (the contents of eggs).
+    std::mt19937_64& random() { return random_; }
     TaskStore& tasks() { return tasks_; }
     FriendStore& friends() { return friends_; }
     FriendRequestStore& friendRequests() { return friendRequests_; }
@@ -126,6 +135,9 @@ class GameServer {
     PlayerStore players_;
     ProgressStore progress_;
     GiftStore gifts_;
+    CharacterStore ownedCharacters_;
+    StoreCatalog catalog_;
+    std::mt19937_64 random_;
     TaskStore tasks_;
     FriendStore friends_;
     FriendRequestStore friendRequests_;

@@ -64,8 +64,15 @@ struct ServerSettings {
     /// while logged out (at most 64) at once after a login.
     std::size_t trackingEventsPerMinute = 120;
 
-    std::string defaultCharacter = "Owl";  ///< character a new player starts with
-    int initialVisionEnergy = 3;           ///< vision energy of a new player
+    /// Character a new player starts with, and that every player owns; one of the character
+    /// list (resources/Economy/characters.json), checked at start.
+    std::string defaultCharacter = "Owl";
+    int initialVisionEnergy = 3;   ///< vision energy of a new player
+    std::int64_t initialTp = 0;    ///< TP of a new player
+    std::int64_t initialRuby = 0;  ///< rubies of a new player
+    /// Seed of the game's chance (the eggs' contents); 0 takes one from the system, another value
+    /// makes every start draw the same, which scripted tests rely on.
+    std::uint32_t randomSeed = 0;
 
     int freeNicknameChanges = 1;   ///< nickname changes a player makes before they cost rubies
     int nicknameChangePrice = 50;  ///< rubies a nickname change costs once the free ones are used
@@ -99,7 +106,7 @@ struct SettingRange {
     double min;
     double max;
     bool whole;        ///< whole numbers only
-    const char* unit;  ///< "seconds", "bytes", "rubies", "ticks" or "" (for the message)
+    const char* unit;  ///< "seconds", "bytes", "rubies", "ticks", "TP" or "" (for the message)
 };
 
 /// Every numeric setting with its range (the table in README.md).

@@ -27,7 +27,7 @@ BotPlayers ensureBotPlayers(PlayerStore& players, const std::string& character) 
     for (int level = 1; level <= kBotLevels; ++level) {
         const std::string account = "level-" + std::to_string(level);
         auto bot = players.findByAccount(AccountKind::Bot, account);
-        if (!bot) bot = players.create(AccountKind::Bot, account, "", character, 0);
+        if (!bot) bot = players.create(AccountKind::Bot, account, "", {character, 0, 0, 0});
         if (bot->nickname.empty()) {
             const std::string name = kBotNames[static_cast<std::size_t>(level - 1)];
             // No player's key can hold a control character, so the fallback never clashes.

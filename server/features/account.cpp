@@ -33,10 +33,16 @@ std::string suggestionFrom(const std::string& name) {
 
 /// Answers a successful sign-in: the main menu for a known player, the new-player steps for a
 /// player without a nickname, and the short answer for a repeated login on one connection.
-void answerLogin(EventContext& ctx, const PlayerRecord& player) {
+void answerLogin(EventContext& ctx, PlayerRecord player) {
     bool again = ctx.session.playerId() == player.id;
     ctx.server.bindPlayer(ctx.session, player.id);
     ctx.server.players().touchLogin(player.id);
+    // A character that is not in the list (taken out of it, or the first default, which had no
+    // picture) would leave every portrait of the player empty: such a player gets the default.
+    if (!ctx.server.catalog().characters.find(player.character)) {
+        player.character = ctx.server.settings().defaultCharacter;
+        ctx.server.players().setCharacter(player.id, player.character);
+    }
     const std::string userId = std::to_string(player.id);
     std::string outcome;
     if (player.nickname.empty()) {
@@ -72,8 +78,8 @@ PlayerRecord findOrCreate(EventContext& ctx, AccountKind kind, const std::string
         return *existing;
     }
     const ServerSettings& s = ctx.server.settings();
-    return players.create(kind, accountId, suggestedName, s.defaultCharacter,
-                          s.initialVisionEnergy);
+    return players.create(kind, accountId, suggestedName,
+                          {s.defaultCharacter, s.initialVisionEnergy, s.initialTp, s.initialRuby});
 }
 
 void onLogin(EventContext& ctx) {

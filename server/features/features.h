@@ -25,6 +25,10 @@ void registerPromoCodeEvents(EventRegistry& registry);
 void registerMatchmakingEvents(EventRegistry& registry);
 /// The events of a running duel, the reconnection to it and the latency probe.
 void registerDuelEvents(EventRegistry& registry);
+/// sahipOlduguKarakterListesiGetir, karakterKullan and karakterSatinal.
+void registerCharacterEvents(EventRegistry& registry);
+/// magazaSatinAl.
+void registerEggStoreEvents(EventRegistry& registry);
 /// getAchivements, collectAward, getQuests and collectQuestAward.
 void registerTaskEvents(EventRegistry& registry);
 /// The friend search, requests, lists and actions.
@@ -43,6 +47,8 @@ inline void registerAllFeatures(EventRegistry& registry) {
     registerPromoCodeEvents(registry);
     registerMatchmakingEvents(registry);
     registerDuelEvents(registry);
+    registerCharacterEvents(registry);
+    registerEggStoreEvents(registry);
     registerTaskEvents(registry);
     registerFriendEvents(registry);
     registerLegendEvents(registry);

@@ -19,4 +19,12 @@ void GiftStore::addEggs(std::int64_t playerId, int eggKind, int count) {
     s.bind(1, playerId).bind(2, eggKind).bind(3, count < 0 ? 0 : count).run();
 }
 
+bool GiftStore::takeEgg(std::int64_t playerId, int eggKind) {
+    Statement s = db_.prepare(
+        "UPDATE player_eggs SET count = count - 1 "
+        "WHERE player_id = ?1 AND egg_kind = ?2 AND count > 0");
+    s.bind(1, playerId).bind(2, eggKind).run();
+    return db_.changes() == 1;
+}
+
 }  // namespace wordsky::server

@@ -20,6 +20,8 @@ class GiftStore {
 
     /// Adds `count` (at least 0) eggs of store kind `eggKind` (1 to 4).
     void addEggs(std::int64_t playerId, int eggKind, int count);
+    /// Takes one held egg of store kind `eggKind`; false when the player holds none.
+    bool takeEgg(std::int64_t playerId, int eggKind);
 
   private:
     Database& db_;

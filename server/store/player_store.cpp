@@ -93,13 +93,15 @@ std::optional<PlayerRecord> PlayerStore::findByAccount(AccountKind kind,
 }
 
 PlayerRecord PlayerStore::create(AccountKind kind, const std::string& accountId,
-                                 const std::string& suggestedName, const std::string& character,
-                                 int visionEnergy) {
+                                 const std::string& suggestedName, const Start& start) {
     Statement s = db_.prepare(
         "INSERT INTO players (account_kind, account_id, suggested_name, character, "
-        "vision_energy, created_at, last_login_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6)");
-    s.bind(1, kindName(kind)).bind(2, accountId).bind(3, suggestedName).bind(4, character);
-    s.bind(5, visionEnergy < 0 ? 0 : visionEnergy).bind(6, now());
+        "vision_energy, tp, ruby, created_at, last_login_at) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8)");
+    s.bind(1, kindName(kind)).bind(2, accountId).bind(3, suggestedName).bind(4, start.character);
+    s.bind(5, start.visionEnergy < 0 ? 0 : start.visionEnergy);
+    s.bind(6, start.tp < 0 ? 0 : start.tp).bind(7, start.ruby < 0 ? 0 : start.ruby);
+    s.bind(8, now());
     s.run();
     return *find(db_.lastInsertId());
 }
@@ -130,6 +132,11 @@ bool PlayerStore::changeNickname(std::int64_t playerId, const std::string& nickn
     s.bind(1, playerId).bind(2, nickname).bind(3, key);
     s.run();
     return db_.changes() == 1;
+}
+
+void PlayerStore::setCharacter(std::int64_t playerId, const std::string& character) {
+    Statement s = db_.prepare("UPDATE players SET character = ?2 WHERE id = ?1");
+    s.bind(1, playerId).bind(2, character).run();
 }
 
 void PlayerStore::setNativeLanguage(std::int64_t playerId, int language) {
@@ -168,6 +175,12 @@ std::int64_t PlayerStore::addTp(std::int64_t playerId, std::int64_t delta) {
     s.bind(1, playerId).bind(2, delta).run();
     auto p = find(playerId);
     return p ? p->tp : 0;
+}
+
+bool PlayerStore::spendTp(std::int64_t playerId, std::int64_t price) {
+    Statement s = db_.prepare("UPDATE players SET tp = tp - ?2 WHERE id = ?1 AND tp >= ?2");
+    s.bind(1, playerId).bind(2, price < 0 ? 0 : price).run();
+    return db_.changes() == 1;
 }
 
 void PlayerStore::addRuby(std::int64_t playerId, std::int64_t amount) {

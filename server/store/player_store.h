@@ -57,10 +57,17 @@ class PlayerStore {
     std::optional<PlayerRecord> find(std::int64_t playerId);
     std::optional<PlayerRecord> findByAccount(AccountKind kind, const std::string& accountId);
 
-    /// Creates a player without a nickname, with the given starting character and energy.
+    /// What a new player starts with.
+    struct Start {
+        std::string character;
+        int visionEnergy = 0;
+        std::int64_t tp = 0;
+        std::int64_t ruby = 0;
+    };
+    /// Creates a player without a nickname, with the given starting character, energy and
+    /// balances.
     PlayerRecord create(AccountKind kind, const std::string& accountId,
-                        const std::string& suggestedName, const std::string& character,
-                        int visionEnergy);
+                        const std::string& suggestedName, const Start& start);
 
     /// Sets the nickname once; `key` is its case-folded form. False when another player holds
     /// the same key (nothing changes then).
@@ -74,6 +81,8 @@ class PlayerStore {
     /// True when some player other than `exceptPlayer` holds the folded nickname `key`.
     bool nicknameTaken(const std::string& key, std::int64_t exceptPlayer);
 
+    /// Puts `character` into use.
+    void setCharacter(std::int64_t playerId, const std::string& character);
     void setNativeLanguage(std::int64_t playerId, int language);
     void setTargetLanguage(std::int64_t playerId, int language);
     void setSuggestedName(std::int64_t playerId, const std::string& name);
@@ -84,6 +93,10 @@ class PlayerStore {
 
     /// Adds `delta` (may be negative) to the TP balance, never below 0. Returns the new balance.
     std::int64_t addTp(std::int64_t playerId, std::int64_t delta);
+
+    /// Takes `price` (at least 0) TP if the player has that many; false (and nothing taken)
+    /// otherwise. One statement, so no two purchases can spend the same points.
+    bool spendTp(std::int64_t playerId, std::int64_t price);
 
     /// Adds `amount` (at least 0) rubies.
     void addRuby(std::int64_t playerId, std::int64_t amount);

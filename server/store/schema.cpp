@@ -153,6 +153,15 @@ CREATE TABLE push_outbox (
 );
 CREATE INDEX push_outbox_player ON push_outbox (player_id);
 )SQL"},
+        // Characters bought in the store; the list itself is the shared catalog file.
+        {R"SQL(
+CREATE TABLE player_characters (
+    player_id INTEGER NOT NULL REFERENCES players(id),
+    name TEXT NOT NULL,
+    bought_at TEXT NOT NULL,
+    PRIMARY KEY (player_id, name)
+);
+)SQL"},
         // Achievement and quest counters and the rewards collected. The lifetime counters start
         // from what the player has already done.
         {R"SQL(

@@ -17,6 +17,7 @@
 #include "platform/platform_registration.h"
 #include "sdk/desktop_remote_config.h"
 #include "solo/solo_registration.h"
+#include "vision/vision_registration.h"
 
 namespace wordsky {
 namespace {
@@ -28,6 +29,7 @@ void registerGame(World& world) {
     registerSolo(world);
     registerMenu(world);
     registerEconomy(world);
+    registerVision(world);
 }
 
 /// Fails the start, naming what is missing, instead of a null on some later screen.

@@ -35,6 +35,11 @@ Node& NodeBinder::require(std::string_view name) const {
     fail(name, "is missing");
 }
 
+Node& NodeBinder::require(Node& parent, std::string_view path) const {
+    if (Node* node = parent.find(path); node && node != &parent) return *node;
+    fail(parent.name() + "/" + std::string(path), "is missing");
+}
+
 std::string NodeBinder::readableTypeName(const char* mangled) {
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> name(

@@ -31,6 +31,17 @@ class NodeBinder {
         if (T* c = node.getComponent<T>()) return *c;
         fail(name, "has no " + componentName<T>() + " component");
     }
+    /// The element at `path` below `parent` (an element found before, such as a button whose
+    /// label is its child "Text"); throws when it is missing.
+    Node& require(Node& parent, std::string_view path) const;
+    /// The `T` component of the element at `path` below `parent`; throws when it is missing.
+    template <typename T>
+    T& require(Node& parent, std::string_view path) const {
+        Node& node = require(parent, path);
+        if (T* c = node.getComponent<T>()) return *c;
+        fail(parent.name() + "/" + std::string(path),
+             "has no " + componentName<T>() + " component");
+    }
     /// The element `name`, or null.
     Node* optional(std::string_view name) const;
     /// The `T` component of element `name`, or null.

@@ -14,6 +14,8 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/scroll_view.h"
 #include "engine/world.h"
+#include "menu/character_chooser.h"
+#include "menu/egg_store.h"
 #include "menu/friend_lists.h"
 #include "menu/league.h"
 #include "menu/portfolio.h"
@@ -48,6 +50,7 @@ void MainMenu::registerOperations(OperationTable& t) {
     t.add("playButton", [this] { playButton(); });
     t.add("closePlayButton", [this] { closePlayButton(); });
     t.add("comingSoon", [this] { comingSoon(); });
+    t.add("exploreButton", [this] { exploreButton(); });
     t.add("NextInfoBox", [this] { tutorial_->NextInfoBox(); });
     t.add("openLeague", [this] {
         openPopup(leaguePanel_);
@@ -65,6 +68,21 @@ void MainMenu::registerOperations(OperationTable& t) {
     t.add("nativeLanguageChange", [this] { nativeLanguageChange(); });
     t.add("targetLanguageChange", [this] { targetLanguageChange(); });
     EpisodeMap::addOperations(t, episodeMap_);
+
+    // The character chooser and the egg store, bound below.
+    t.add("changeCharacterButton", [this] { characterChooser_->changeCharacterButton(); });
+    t.add("closeChangeCharacter", [this] { characterChooser_->closeChooser(); });
+    t.add("previousCharacter", [this] { characterChooser_->turn(-1); });
+    t.add("nextCharacter", [this] { characterChooser_->turn(1); });
+    t.add("characterUse", [this] { characterChooser_->characterUse(); });
+    t.add("characterBuy", [this] { characterChooser_->characterBuy(); });
+    t.add("buyEggPopup", [this](int kind) { eggStore_->buyEggPopup(kind); });
+    t.add("buyCharacterPopup", [this](int product) { eggStore_->buyCharacterPopup(product); });
+    t.add("closeEggPopup", [this] { eggStore_->closeEggPopup(); });
+    t.add("buyObjWithTevi", [this] { eggStore_->buyObjWithTevi(); });
+    t.add("buyObjWithRuby", [this] { eggStore_->buyObjWithRuby(); });
+    t.add("goToStore",
+          OperationTable::Operation([this](const std::string& section) { goToStore(section); }));
 }
 
 void MainMenu::bindNodes(const NodeBinder& nodes) {
@@ -115,6 +133,11 @@ void MainMenu::bindNodes(const NodeBinder& nodes) {
     portfolio = &nodes.require<Portfolio>("Portfolio");
     episodeMap_ = &nodes.require<EpisodeMap>("EpisodeMap");
     episodeMap_->bindNodes(nodes);
+
+    characterChooser_ = &nodes.require<CharacterChooser>("changeCharacterPopup");
+    characterChooser_->bindNodes(nodes);
+    eggStore_ = &nodes.require<EggStore>("StorePage");
+    eggStore_->bindNodes(nodes);
 }
 
 void MainMenu::start() {
@@ -166,13 +189,22 @@ void MainMenu::registerRoutes() {
     on("userProfile", &MainMenu::SocketUserProfile);
     socket->Emit("userProfile");
 
-    // The character carousel and its events come with the characters.
-    on("sahipOldugunKarakterler", &MainMenu::notBuiltYet);
-    on("karakterKullanResponse", &MainMenu::notBuiltYet);
-    on("karakterSatinalResponse", &MainMenu::notBuiltYet);
+    // 7 and 8. The character chooser, then its answers and the owned list.
+    characterChooser_->buildList();
+    CharacterChooser* chooser = characterChooser_;
+    socket->On("sahipOldugunKarakterler", *this,
+               [chooser](const net::SocketIOEvent& e) { chooser->sahipOldugunKarakterler(e); });
+    socket->On("karakterKullanResponse", *this,
+               [chooser](const net::SocketIOEvent& e) { chooser->karakterKullanResponse(e); });
+    socket->On("karakterSatinalResponse", *this,
+               [chooser](const net::SocketIOEvent& e) { chooser->karakterSatinalResponse(e); });
+    characterChooser_->readCharacterInUse();
     socket->Emit("sahipOlduguKarakterListesiGetir");
 
-    on("magazaSatinAlResponse", &MainMenu::notBuiltYet);
+    // 9. The egg store's answer, then the balances.
+    EggStore* store = eggStore_;
+    socket->On("magazaSatinAlResponse", *this,
+               [store](const net::SocketIOEvent& e) { store->SocketMagazaSatinAlResponse(e); });
     socket->ReloadTeviPuanAndRuby();
 
     on("Portfolyo", &MainMenu::SocketPortfolyo);
@@ -263,6 +295,11 @@ void MainMenu::notBuiltYet(const net::SocketIOEvent& e) {
 void MainMenu::selectPage(int page) {
     if (page < 0 || page >= PageCount) return;
     PageSwipeContainer->select(page);
+}
+
+void MainMenu::goToStore(const std::string& section) {
+    selectPage(Store);
+    eggStore_->scrollToSection(section);
 }
 
 void MainMenu::comingSoon() {

@@ -13,8 +13,10 @@
 namespace wordsky {
 
 class AudioSource;
+class CharacterChooser;
 class Dropdown;
 class EpisodeMap;
+class EggStore;
 class FriendLists;
 class InputField;
 class Languages;
@@ -34,10 +36,11 @@ class SocketIOComponent;
 /// The hub screen between the games ("MainMenu"): a pager of five pages (store, tasks,
 /// home, friends, profile) with a bottom navigation bar. It registers every server event a
 /// main-menu feature handles, asks the server for the data of its pages, and hosts the
-/// feature handlers: the profile and its settings, the word portfolio, the duel search, and
-/// routes the replies of the tasks page (TaskLists), the friends page (FriendLists), the
-/// leagues panel (League) and the first-run tutorial (Tutorial) to them. Handlers of features
-/// still to come log their event and do nothing else.
+/// feature handlers: the profile and its settings, the word portfolio, the duel search, the
+/// character chooser and the egg store, the tasks page (TaskLists), the friends page
+/// (FriendLists), the leagues panel (League) and the first-run tutorial (Tutorial), each a
+/// component of its own that the menu binds, routes to and forwards its controls to. Handlers
+/// of features still to come log their event and do nothing else.
 class MainMenu : public Controller {
   public:
     /// The pages, in pager order.
@@ -55,6 +58,7 @@ class MainMenu : public Controller {
     void start() override;
     void update() override;
     void onDestroy() override;
+    void onApplicationFocus(bool focused) override;
 
     // --- The shell ---
     /// Sends the requests of the page the pager selected (tasks, friends, profile).
@@ -95,6 +99,14 @@ class MainMenu : public Controller {
     // --- The word portfolio ---
     void SocketPortfolyo(const net::SocketIOEvent& e);
 
+    // --- The camera mode ---
+    /// Opens "Vision" when the camera may be used; otherwise asks for the permission, and the
+    /// focus coming back after the question decides (see onApplicationFocus).
+    void exploreButton();
+    // --- The store ---
+    /// Turns to the store page and scrolls its section `section` into view.
+    void goToStore(const std::string& section);
+
     // State the Parts name, readable by tests.
     bool changeReady = false;
     std::string changingNickname;
@@ -102,6 +114,8 @@ class MainMenu : public Controller {
     bool promoCodeClicked = false;
     bool searchingActive = false;
     bool gameStarting = false;
+    /// The camera permission was asked for from the explore button.
+    bool visionGameClicked = false;
 
   private:
     void registerRoutes();
@@ -169,6 +183,10 @@ class MainMenu : public Controller {
     Dropdown* targetLanguageDropdown = nullptr;
     Node* targetLanguageObject = nullptr;
     Portfolio* portfolio = nullptr;
+
+    // Characters and the egg store.
+    CharacterChooser* characterChooser_ = nullptr;
+    EggStore* eggStore_ = nullptr;
 
     std::vector<std::string> loggedEvents_;
 };

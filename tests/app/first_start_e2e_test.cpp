@@ -70,16 +70,23 @@ bool programsBuilt() {
     return fs::exists(kBin / "wordsky") && fs::exists(kBin / "wordsky-server");
 }
 
-/// wordsky-server on a free loopback port with its database in `folder`, stopped with
-/// SIGTERM by stop() or at the end.
+/// wordsky-server on a free loopback port with its database in `folder` and the further
+/// arguments `extra`, stopped with SIGTERM by stop() or at the end.
 class ReferenceServer {
   public:
-    explicit ReferenceServer(const fs::path& folder) : log_(folder / "server.log") {
-        pid_ = spawnLogged({(kBin / "wordsky-server").string(), "--port", "0", "--database",
-                            (folder / "server.db").string(), "--content",
-                            (fs::path(WORDSKY_BINARY_DIR) / "generated").string(), "--resources",
-                            WORDSKY_RESOURCES_DIR},
-                           log_);
+    explicit ReferenceServer(const fs::path& folder, const std::vector<std::string>& extra = {})
+        : log_(folder / "server.log") {
+        std::vector<std::string> argv = {(kBin / "wordsky-server").string(),
+                                         "--port",
+                                         "0",
+                                         "--database",
+                                         (folder / "server.db").string(),
+                                         "--content",
+                                         (fs::path(WORDSKY_BINARY_DIR) / "generated").string(),
+                                         "--resources",
+                                         WORDSKY_RESOURCES_DIR};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        pid_ = spawnLogged(argv, log_);
         std::smatch port;
         const std::regex listening(R"(listening address=\S+ port=(\d+))");
         for (int i = 0; pid_ > 0 && i < 300; ++i) {
@@ -112,17 +119,27 @@ class ReferenceServer {
 };
 
 /// Runs the client headless on `script` (a file of data/ with `replacements` made) with its
-/// data in `dataFolder`, and returns its exit status; its log goes to `dataFolder`/client.log.
+/// data in `dataFolder` and `extraArguments` on its command line, and returns its exit status;
+/// its log goes to `dataFolder`/client.log.
 int runClient(const std::string& server, const fs::path& dataFolder, const std::string& script,
-              const std::vector<std::pair<std::string, std::string>>& replacements) {
+              const std::vector<std::pair<std::string, std::string>>& replacements,
+              const std::vector<std::string>& extraArguments = {}) {
     std::string flow = readFile(fs::path(WORDSKY_TEST_DATA_DIR) / script);
     for (const auto& [from, to] : replacements) flow = replaceAll(flow, from, to);
     fs::create_directories(dataFolder);
     std::ofstream(dataFolder / "flow.txt") << flow;
-    const pid_t client = spawnLogged(
-        {(kBin / "wordsky").string(), "--headless", "--language", "en_US.UTF-8", "--data",
-         dataFolder.string(), "--server", server, "--script", (dataFolder / "flow.txt").string()},
-        dataFolder / "client.log");
+    std::vector<std::string> argv{(kBin / "wordsky").string(),
+                                  "--headless",
+                                  "--language",
+                                  "en_US.UTF-8",
+                                  "--data",
+                                  dataFolder.string(),
+                                  "--server",
+                                  server,
+                                  "--script",
+                                  (dataFolder / "flow.txt").string()};
+    argv.insert(argv.end(), extraArguments.begin(), extraArguments.end());
+    const pid_t client = spawnLogged(argv, dataFolder / "client.log");
     return client > 0 ? waitExit(client) : -1;
 }
 
@@ -137,10 +154,12 @@ struct EndToEnd : ::testing::Test {
     harness::TempDir dir;
     std::unique_ptr<ReferenceServer> reference;
     fs::path shots;
+    /// Further arguments of the server, set by a fixture before SetUp.
+    std::vector<std::string> serverArguments;
 
     void SetUp() override {
         if (!programsBuilt()) GTEST_SKIP() << "the programs are not built";
-        reference = std::make_unique<ReferenceServer>(dir.path());
+        reference = std::make_unique<ReferenceServer>(dir.path(), serverArguments);
         ASSERT_FALSE(reference->address().empty()) << "the server did not start:\n"
                                                    << reference->log();
         shots = dir.path() / "shots";
@@ -320,6 +339,171 @@ TEST_F(EndToEnd, ASocialAccountSignsInThroughTheNicknameStepOnANewDevice) {
     EXPECT_TRUE(fs::exists(shots / "nickname-step.png"));
     EXPECT_EQ(serverLog.find("event=playerEvent"), std::string::npos) << "tracking was refused:\n"
                                                                       << serverLog;
+}
+
+TEST_F(EndToEnd, APhotoOfAWordPictureGivesThatWordWithItsTranslationAndASound) {
+    const fs::path picture = fs::path(WORDSKY_BINARY_DIR) / "generated/Words/Images/red apple.png";
+    if (!fs::exists(picture)) GTEST_SKIP() << "the generated media are not built";
+    const fs::path client = dir.path() / "client";
+    ASSERT_EQ(runClient(server().address(), client, "first_start_flow.txt",
+                        {{"SHOTS", shots.string()}, {"NICKNAME_HERE", "Kingfisher"}}),
+              0)
+        << readFile(client / "client.log");
+    dir.write("client/services.json", R"({"camera": "ask"})");
+    ASSERT_EQ(runClient(server().address(), client, "vision_flow.txt",
+                        {{"SHOTS", shots.string()}, {"WORD", "red apple"}},
+                        {"--camera", picture.string()}),
+              0)
+        << readFile(client / "client.log");
+    const std::string serverLog = server().log();
+    EXPECT_EQ(server().stop(), 0);
+    const std::string clientLog = readFile(client / "client.log");
+
+    EXPECT_EQ(readJson(client / "services.json")["camera"], "granted") << "the answer is kept";
+    const auto camera = readJson(shots / "vision-1-camera.json");
+    EXPECT_EQ(camera["scene"], "Vision");
+    const auto result = readJson(shots / "vision-2-result.json");
+    int page = -1;
+    for (int i = 0; i < 5; ++i) {
+        const std::string path = "Canvas/ResultPanel/scrollSnap/Content/Page" + std::to_string(i);
+        if (dumpedText(result, path + "/targetText" + std::to_string(i)) != "red apple") continue;
+        page = i;
+        EXPECT_EQ(dumpedText(result, path + "/nativeText" + std::to_string(i)), "kırmızı elma")
+            << "the translation in the upload's language";
+    }
+    ASSERT_GE(page, 0) << "red apple is among the five words";
+    EXPECT_EQ(page, 0) << "and named first";
+    EXPECT_NE(serverLog.find("vision_upload bytes="), std::string::npos) << serverLog;
+    // The first page's sound came and was played.
+    EXPECT_NE(clientLog.find("Vision: playing red apple_English"), std::string::npos) << clientLog;
+    EXPECT_EQ(clientLog.find("did not come"), std::string::npos) << clientLog;
+    bool oggSound = false;
+    for (const auto& entry : fs::directory_iterator(client / "cache" / "vision-sounds"))
+        oggSound = oggSound || readFile(entry.path()).rfind("OggS", 0) == 0;
+    EXPECT_TRUE(oggSound) << "the pronunciations are Ogg files in the client's cache";
+    EXPECT_TRUE(fs::exists(client / "cache" / "tevi_shared_img.png"));
+    // A new player has three units: the photo took one, the share gave it back.
+    auto lit = [](const nlohmann::json& dump) {
+        int on = 0;
+        for (const auto& node : dump["nodes"]) {
+            const std::string path = node.value("path", "");
+            if (path.find("/battery") != std::string::npos && node.value("active", false)) ++on;
+        }
+        return on;
+    };
+    EXPECT_EQ(lit(camera), 3);
+    EXPECT_EQ(lit(result), 2);
+    EXPECT_EQ(lit(readJson(shots / "vision-3-shared.json")), 3);
+    EXPECT_EQ(readJson(shots / "vision-4-back.json")["scene"], "MainMenu");
+}
+
+/// A server whose new players start with 2000 TP and 300 rubies and whose eggs' contents are
+/// the same at every start (the script taps through exactly as many rewards as they hold).
+struct StoreEndToEnd : EndToEnd {
+    StoreEndToEnd() {
+        const fs::path settings =
+            dir.write("store-settings.json",
+                      R"({"initial_tp": 2000, "initial_ruby": 300, "random_seed": 13})");
+        serverArguments = {"--config", settings.string()};
+    }
+};
+
+/// The balances the top bar of a dump shows.
+std::pair<std::string, std::string> shownBalances(const nlohmann::json& dump) {
+    return {dumpedText(dump, "Canvas/TopBar/TPBalance/Value"),
+            dumpedText(dump, "Canvas/TopBar/RubyBalance/Value")};
+}
+
+/// The TP and rubies an `egg_buy` line of the server's log says the egg held.
+std::pair<long, long> eggWinnings(const std::string& line) {
+    std::pair<long, long> won{0, 0};
+    const std::regex reward(R"((tevi|ruby):(\d+))");
+    for (auto it = std::sregex_iterator(line.begin(), line.end(), reward);
+         it != std::sregex_iterator(); ++it) {
+        ((*it)[1] == "tevi" ? won.first : won.second) += std::stol((*it)[2]);
+    }
+    return won;
+}
+
+/// One number of the server's database, read once the server has stopped.
+long storedNumber(const fs::path& database, const char* sql) {
+    sqlite3* db = nullptr;
+    long value = -1;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW) {
+            value = static_cast<long>(sqlite3_column_int64(statement, 0));
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+TEST_F(StoreEndToEnd, APlayerOpensAnEggOfEachCurrencyAndBuysAndUsesACharacter) {
+    const fs::path client = dir.path() / "client";
+    ASSERT_EQ(runClient(server().address(), client, "first_start_flow.txt",
+                        {{"SHOTS", shots.string()}, {"NICKNAME_HERE", "Magpie"}}),
+              0)
+        << readFile(client / "client.log");
+    ASSERT_EQ(runClient(server().address(), client, "store_flow.txt", {{"SHOTS", shots.string()}}),
+              0)
+        << readFile(client / "client.log");
+    const std::string serverLog = server().log();
+    EXPECT_EQ(server().stop(), 0);
+
+    // What each egg held, as the server logged it after the purchase's commit.
+    std::vector<std::string> eggs;
+    std::istringstream lines(serverLog);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("egg_buy") != std::string::npos) eggs.push_back(line);
+    }
+    ASSERT_EQ(eggs.size(), 2u) << serverLog;
+    EXPECT_NE(eggs[0].find("kind=1 currency=tevi response=true paid=tevi"), std::string::npos);
+    EXPECT_NE(eggs[1].find("kind=4 currency=ruby response=true paid=ruby"), std::string::npos);
+    const auto brown = eggWinnings(eggs[0]);
+    const auto purple = eggWinnings(eggs[1]);
+
+    // The top bar after each step shows what the server holds by then.
+    long tp = 2000, ruby = 300;
+    EXPECT_EQ(shownBalances(readJson(shots / "store-0.json")),
+              std::make_pair(std::to_string(tp), std::to_string(ruby)));
+    tp += brown.first - 350;
+    ruby += brown.second;
+    EXPECT_EQ(shownBalances(readJson(shots / "store-1.json")),
+              std::make_pair(std::to_string(tp), std::to_string(ruby)));
+    tp += purple.first;
+    ruby += purple.second - 210;
+    EXPECT_EQ(shownBalances(readJson(shots / "store-2.json")),
+              std::make_pair(std::to_string(tp), std::to_string(ruby)));
+    tp -= 500;  // Fox, for TP while there is enough of it
+    const auto chosen = readJson(shots / "store-3.json");
+    EXPECT_EQ(shownBalances(chosen), std::make_pair(std::to_string(tp), std::to_string(ruby)));
+    EXPECT_EQ(storedNumber(dir.path() / "server.db",
+                           "SELECT tp FROM players WHERE account_kind <> 'bot'"),
+              tp);
+    EXPECT_EQ(storedNumber(dir.path() / "server.db",
+                           "SELECT ruby FROM players WHERE account_kind <> 'bot'"),
+              ruby);
+
+    EXPECT_TRUE(std::regex_search(
+        serverLog,
+        std::regex(R"(character_buy player=\d+ character=Fox response=true currency=tevi)")));
+    EXPECT_TRUE(std::regex_search(
+        serverLog, std::regex(R"(character_use player=\d+ character=Fox response=true)")));
+    EXPECT_EQ(chosen["prefs"]["characterName"], "Fox");
+    const auto home = readJson(shots / "store-home.json");
+    std::string portrait;
+    for (const auto& node : home["nodes"]) {
+        if (node.value("path", "") == "Canvas/TopBar/Portrait/Character")
+            portrait = node.value("sprite", "");
+    }
+    EXPECT_EQ(portrait, "Images/Karakterler/Fox");
+    for (const char* shot : {"store-egg-reward", "store-egg-cards", "store-purple-cards",
+                             "store-chooser-fox", "store-chooser-in-use", "store-home"}) {
+        EXPECT_TRUE(fs::exists(shots / (std::string(shot) + ".png"))) << shot;
+    }
 }
 
 /// Runs `sql` on the reference server's database from outside, as the server's own process

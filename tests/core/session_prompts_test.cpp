@@ -13,6 +13,7 @@
 #include "engine/node.h"
 #include "engine/ui/controls.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/ui_layout.h"
 #include "engine/world.h"
 #include "harness/game_harness.h"
 
@@ -89,6 +90,12 @@ TEST_F(SessionPrompts, AnAchievementBannerShowsTheTitleTheSuccessWordAndTheTarge
     EXPECT_EQ(bannerIcon(), "Images/Icons/Achivements/testSheet/2");
     EXPECT_EQ(banner()->parent()->name(), "FrontCanvas") << "on top of the screen";
     EXPECT_EQ(lastSound(), "SoundEffects/completedAchivement");
+    // The banner takes no taps: what lies under it stays usable while it shows.
+    for (const char* part : {"Banner", "Banner/Icon", "Banner/Text"}) {
+        const Vec2 at = ui::screenRect(*banner()->find(part)).center();
+        for (Node* n = ui::hitTest(h->world(), at); n; n = n->parent())
+            EXPECT_NE(n, banner()) << part;
+    }
 }
 
 TEST_F(SessionPrompts, AQuestBannerPutsItsTargetIntoTheTitle) {

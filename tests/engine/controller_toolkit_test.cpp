@@ -40,6 +40,15 @@ struct DuelScreen : Controller {
     }
 };
 
+/// Drives a shop whose buy button's label is the button's own child "Text".
+struct ShopScreen : Controller {
+    Text* price = nullptr;
+    std::string typeName() const override { return "ShopScreen"; }
+    void bindNodes(const NodeBinder& nodes) override {
+        price = &nodes.require<Text>(nodes.require("BuyButton"), "Text");
+    }
+};
+
 struct ToolkitTest : ::testing::Test {
     TempDir dir;
     std::vector<int> emojis;
@@ -99,6 +108,39 @@ TEST_F(ToolkitTest, AMissingRequiredElementFailsTheLoadNamingTemplateAndElement)
     for (const auto& c : cases) {
         loadDuel("Duel" + std::to_string(++n), c.body);
         EXPECT_EQ(h->world().currentSceneName(), "Menu") << "the broken screen must not open";
+        EXPECT_NE(h->world().sceneLoadError().find(c.error), std::string::npos)
+            << h->world().sceneLoadError();
+    }
+}
+
+TEST_F(ToolkitTest, ARequiredChildIsFoundBelowItsElementAndItsAbsenceIsNamed) {
+    struct Case {
+        const char* body;
+        const char* error;  // "" when the screen opens
+    } cases[] = {
+        {"<node name=\"BuyButton\"><node name=\"Text\"><Text text=\"350\"/></node></node>", ""},
+        {"<node name=\"BuyButton\"/><node name=\"Text\"><Text/></node>",
+         "Scenes/Shop2.xml: ShopScreen needs the element \"BuyButton/Text\", which is missing"},
+        {"<node name=\"BuyButton\"><node name=\"Text\"><Image/></node></node>",
+         "Scenes/Shop3.xml: ShopScreen needs the element \"BuyButton/Text\", which has no Text "
+         "component"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string name = "Shop" + std::to_string(++n);
+        dir.write("Scenes/" + name + ".xml", std::string("<scene><node name=\"Canvas\"><Canvas/>") +
+                                                 c.body + "</node></scene>");
+        h->world().scenes().add(name, "Scenes/" + name,
+                                [] { return std::make_unique<ShopScreen>(); });
+        h->loadScene("Menu");
+        h->loadScene(name);
+        if (!*c.error) {
+            ASSERT_EQ(h->world().currentSceneName(), name);
+            EXPECT_EQ(dynamic_cast<ShopScreen*>(h->world().sceneController())->price->text(),
+                      "350");
+            continue;
+        }
+        EXPECT_EQ(h->world().currentSceneName(), "Menu") << name;
         EXPECT_NE(h->world().sceneLoadError().find(c.error), std::string::npos)
             << h->world().sceneLoadError();
     }

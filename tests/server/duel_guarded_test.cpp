@@ -54,6 +54,7 @@ class DuelGuardedTest : public ::testing::Test {
         std::filesystem::create_directories(folder);
         ServerSettings settings;
         settings.databasePath = folder / "server.sqlite";
+        settings.resourcesDir = WORDSKY_RESOURCES_DIR;  // the shared character list
         settings.duelTickSeconds = 0.01;
         settings.duelLengthTicks = 5;
         settings.wordTimeTicks = 100;

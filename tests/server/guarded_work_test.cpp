@@ -76,6 +76,7 @@ class GuardedWorkTest : public ::testing::Test {
     void SetUp() override {
         ServerSettings settings;
         settings.databasePath = folder / "server.sqlite";
+        settings.resourcesDir = WORDSKY_RESOURCES_DIR;
         server = std::make_unique<GameServer>(settings, testCatalog(), io);
     }
     void TearDown() override {

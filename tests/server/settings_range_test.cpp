@@ -52,6 +52,8 @@ TEST_F(SettingsRange, ValuesReportedByTheFieldAreRefusedWithTheirKey) {
         {R"({"port": 65536})", "port"},
         {R"({"initial_vision_energy": 2.5})", "initial_vision_energy"},
         {R"({"initial_vision_energy": 4294967299})", "initial_vision_energy"},
+        {R"({"initial_tp": -100})", "initial_tp"},
+        {R"({"initial_ruby": 12.5})", "initial_ruby"},
         {R"({"bot_delay": -8})", "bot_delay"},
         {R"({"vision_workers": 0})", "vision_workers"},
         {R"({"vision_workers": 65})", "vision_workers"},

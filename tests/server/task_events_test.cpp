@@ -324,7 +324,7 @@ TEST_F(TaskEventsTest, CountersStartFromWhatAnOlderServerStored) {
         database(),
         "DROP TABLE task_counters; DROP TABLE daily_counters;"
         "DROP TABLE achievement_awards; DROP TABLE quest_awards;"
-        "DROP TABLE friend_requests; DROP INDEX friendships_b; PRAGMA user_version = 4;");
+        "DROP TABLE friend_requests; DROP INDEX friendships_b; PRAGMA user_version = 5;");
     server.start();
     auto back = std::make_unique<TestClient>(server.sessionUrl());
     back->loginGuest("dev-old");

@@ -138,6 +138,11 @@ ServerFixture::ServerFixture(std::filesystem::path folder, ServerSettings base)
     settings_.databasePath = folder_ / "server.sqlite";
     settings_.contentDir = folder_ / "content";
     settings_.resourcesDir = folder_ / "resources";
+    // The shipped store catalog, which a test may overwrite before start().
+    std::filesystem::create_directories(settings_.resourcesDir);
+    std::filesystem::copy(std::filesystem::path(WORDSKY_RESOURCES_DIR) / "Economy",
+                          settings_.resourcesDir / "Economy",
+                          std::filesystem::copy_options::recursive);
 }
 
 ServerFixture::~ServerFixture() {

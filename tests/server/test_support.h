@@ -58,7 +58,8 @@ std::size_t suppressedIn(const std::string& line);
 std::size_t accountedFor(const LogCapture& log, const std::string& needle);
 
 /// A reference server on a loopback port chosen by the OS, with its own temporary database
-/// and content folder, running its event thread in the background.
+/// and content folder and a resources folder holding the shipped store catalog, running its
+/// event thread in the background.
 class ServerFixture {
   public:
     explicit ServerFixture(std::filesystem::path folder, ServerSettings base = {});

@@ -32,14 +32,21 @@ void GetCharacterImage::start() {
 }
 
 void GetCharacterImage::fixedUpdate() {
-    if (prefGet(world().prefs(), pref::reloadCharacterImage) == 1) reload();
+    // The first portrait to see the request clears it, so the others of the screen follow the
+    // stored character itself.
+    Prefs& prefs = world().prefs();
+    if (prefGet(prefs, pref::reloadCharacterImage) == 1 ||
+        prefGet(prefs, pref::characterName) != shown_) {
+        reload();
+    }
 }
 
 void GetCharacterImage::reload() {
     prefSet(world().prefs(), pref::reloadCharacterImage, 0);
+    shown_ = prefGet(world().prefs(), pref::characterName);
     auto* image = node().getComponent<Image>();
     if (!image) return;
-    const std::string path = "Images/Karakterler/" + prefGet(world().prefs(), pref::characterName);
+    const std::string path = "Images/Karakterler/" + shown_;
     // A character without a picture leaves the image empty rather than showing a stale one.
     image->setSprite(world().resources().sprite(path) ? path : "");
 }

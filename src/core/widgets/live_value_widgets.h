@@ -26,7 +26,8 @@ class writeUsernameText : public Component {
 };
 
 /// Shows the picture of the player's character ("Images/Karakterler/" + "characterName"),
-/// when it starts and whenever "reloadCharacterImage" asks for it.
+/// when it starts, whenever "reloadCharacterImage" asks for it and whenever the stored
+/// character is no longer the one it shows (another portrait may have taken the request).
 class GetCharacterImage : public Component {
   public:
     std::string typeName() const override { return "GetCharacterImage"; }
@@ -35,6 +36,7 @@ class GetCharacterImage : public Component {
 
   private:
     void reload();
+    std::string shown_;
 };
 
 /// Spins its element about the screen normal at `speed` degrees per second.

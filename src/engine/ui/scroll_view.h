@@ -30,11 +30,13 @@ class ScrollView : public Component, public PointerHandler {
     void setNormalizedPosition(float value);
     Vec2 velocity() const { return velocity_; }
     Signal<Vec2>& onValueChanged() { return onValueChanged_; }
+    /// Moves the content back so that it covers the viewport from its top left, as a drag
+    /// leaves it (after code has placed it, for example).
+    void clampContent();
 
   protected:
     /// How far content may move on each axis (>= 0), in screen units.
     Vec2 scrollRange() const;
-    void clampContent();
 
     Signal<Vec2> onValueChanged_;
     bool horizontal_ = false;
@@ -47,7 +49,8 @@ class ScrollView : public Component, public PointerHandler {
     Vec2 lastDragPosition_;
 };
 
-/// Pages side by side (the children of "Content", one viewport wide each); a drag snaps
+/// Pages side by side (the active children of the child "Content", or of the child named by
+/// the attribute `content`, one viewport wide each; a hidden child is no page); a drag snaps
 /// to the nearest page, or the next one after a quick flick.
 class Pager : public Component, public PointerHandler {
   public:
@@ -62,6 +65,9 @@ class Pager : public Component, public PointerHandler {
 
     int currentPage() const { return current_; }
     int pageCount() const;
+    /// Shows the first `count` children of "Content" as the pages and hides the others; the
+    /// current page stays on the last one when it was beyond them.
+    void setPageCount(int count);
     /// Moves to `page` (clamped); animated unless `instant`. Listeners hear of the change.
     void select(int page, bool instant = false);
     Signal<int>& onPageSelected() { return onPageSelected_; }
@@ -72,6 +78,7 @@ class Pager : public Component, public PointerHandler {
     void layoutPages();
 
     Signal<int> onPageSelected_;
+    std::string contentName_ = "Content";
     int current_ = 0;
     float offset_ = 0.0f;  ///< content shift, in screen units (negative moves right pages in)
     float target_ = 0.0f;
