@@ -1,5 +1,6 @@
 #include "server/game_server.h"
 
+#include "server/duel/duel_hall.h"
 #include "server/event_fields.h"
 #include "server/features/features.h"
 #include "server/log.h"
@@ -35,8 +36,11 @@ GameServer::GameServer(ServerSettings settings, WordCatalog words, boost::asio::
       io_(io),
       db_(settings_.databasePath),
       players_(migrated(db_)),
-      progress_(db_) {
+      progress_(db_),
+      friends_(db_),
+      pushOutbox_(db_) {
     registerAllFeatures(registry_);
+    duels_ = std::make_unique<DuelHall>(*this);
 }
 
 GameServer::~GameServer() = default;
@@ -54,15 +58,25 @@ Session& GameServer::openSession(const std::string& remoteAddress, Session::Even
 void GameServer::closeSession(std::uint64_t sessionId) {
     auto it = sessions_.find(sessionId);
     if (it == sessions_.end()) return;
+    std::optional<std::int64_t> gone;
     if (auto player = it->second->playerId()) {
         auto bound = sessionByPlayer_.find(*player);
+        // A player who has moved to another connection has not gone.
         if (bound != sessionByPlayer_.end() && bound->second == sessionId) {
             sessionByPlayer_.erase(bound);
+            gone = player;
         }
     }
     logLine(spdlog::level::info, "session_close",
             {{"session", std::to_string(sessionId)}, {"player", playerText(*it->second)}});
     sessions_.erase(it);
+    if (gone && duels_) {
+        runGuarded({"connection_lost", sessionId}, [&] { duels_->connectionLost(*gone); });
+    }
+}
+
+void GameServer::closeLiveState() {
+    duels_.reset();
 }
 
 void GameServer::bindPlayer(Session& session, std::int64_t playerId) {

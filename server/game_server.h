@@ -13,11 +13,15 @@
 #include "server/session.h"
 #include "server/settings.h"
 #include "server/store/database.h"
+#include "server/store/friend_store.h"
 #include "server/store/player_store.h"
 #include "server/store/progress_store.h"
+#include "server/store/push_outbox.h"
 #include "server/word_catalog.h"
 
 namespace wordsky::server {
+
+class DuelHall;
 
 /// The game itself, independent of the wire: sessions, the event table and the stores. The
 /// transport hands it decoded events; it answers through each session's sink. Every call must
@@ -35,8 +39,13 @@ class GameServer {
 
     /// A new connection from `remoteAddress`; events to it go through `sink`.
     Session& openSession(const std::string& remoteAddress, Session::EventSink sink);
-    /// The connection ended; its player (if any) is no longer known on it.
+    /// The connection ended; its player (if any) is no longer known on it, and a duel it plays
+    /// learns that it has gone (one unit of work).
     void closeSession(std::uint64_t sessionId);
+
+    /// Ends the live state of the features (queue, duels, invitations and their timers) without
+    /// a word to anyone; for the end of the process, before the event loop goes.
+    void closeLiveState();
 
     /// Runs the handler of one received event through runGuarded. Never throws: an unknown
     /// event, an event before login, a payload that is not an object or a bad field is refused
@@ -57,6 +66,13 @@ class GameServer {
     /// Never throws; called from inside a unit, `work` simply joins that unit.
     bool runGuarded(const Work& what, const std::function<void()>& work);
 
+    /// Inside a unit of work: `undo` puts back a change of a feature's in-memory state if the
+    /// unit rolls back (newest first). Nothing is kept outside a unit.
+    void onRollback(std::function<void()> undo) { journal_.onRollback(std::move(undo)); }
+    /// Inside a unit of work: `step` runs once the unit has committed, after its messages are
+    /// handed over; it is dropped if the unit rolls back. Runs at once outside a unit.
+    void afterCommit(std::function<void()> step) { journal_.afterCommit(std::move(step)); }
+
     /// Ties `playerId` to `session`; another connection that had the same player loses it.
     /// Undone with the unit of work that does it.
     void bindPlayer(Session& session, std::int64_t playerId);
@@ -70,6 +86,12 @@ class GameServer {
     const WordCatalog& words() const { return words_; }
     PlayerStore& players() { return players_; }
     ProgressStore& progress() { return progress_; }
+    FriendStore& friends() { return friends_; }
+    /// The store itself, for work that runs outside the units (start-up).
+    Database& database() { return db_; }
+    PushOutbox& pushOutbox() { return pushOutbox_; }
+    /// The matchmaking queue, the invitations and the running duels.
+    DuelHall& duels() { return *duels_; }
     boost::asio::io_context& io() { return io_; }
 
     /// The event table (features add to it at construction; tests read it).
@@ -86,11 +108,15 @@ class GameServer {
     Database db_;
     PlayerStore players_;
     ProgressStore progress_;
+    FriendStore friends_;
+    PushOutbox pushOutbox_;
     EventRegistry registry_;
     Journal journal_;
     std::map<std::uint64_t, std::unique_ptr<Session>> sessions_;
     std::map<std::int64_t, std::uint64_t> sessionByPlayer_;
     std::uint64_t nextSessionId_ = 1;
+    // Last: its timers and units of work use everything above.
+    std::unique_ptr<DuelHall> duels_;
 };
 
 }  // namespace wordsky::server

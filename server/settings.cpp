@@ -49,6 +49,11 @@ const std::vector<Numeric>& numerics() {
     static const std::vector<Numeric> table = {
         numeric("port", &ServerSettings::port, 0, 65535, ""),
         numeric("bot_delay", &ServerSettings::botDelaySeconds, 0.1, 3600, "seconds"),
+        numeric("duel_tick", &ServerSettings::duelTickSeconds, 0.001, 10, "seconds"),
+        numeric("duel_length", &ServerSettings::duelLengthTicks, 5, 3600, "ticks"),
+        numeric("word_time", &ServerSettings::wordTimeTicks, 1, 600, "ticks"),
+        numeric("reconnect_wait", &ServerSettings::reconnectWaitTicks, 1, 600, "ticks"),
+        numeric("invite_timeout", &ServerSettings::inviteTimeoutSeconds, 0.05, 86400, "seconds"),
         numeric("max_upload_bytes", &ServerSettings::maxUploadBytes, 1024, 64 * kMiB, "bytes"),
         // The codec refuses larger frames whatever this says.
         numeric("max_frame_bytes", &ServerSettings::maxFrameBytes, 1024,

@@ -17,6 +17,14 @@ struct ServerSettings {
     std::filesystem::path resourcesDir;  ///< committed resources root (holds Words/words.xml ...)
     std::string minClientVersion = "1.0.0";  ///< "login" below this version gets "versionOutdate"
     double botDelaySeconds = 8.0;  ///< seconds a lone duel seeker waits before the bot joins
+    /// Length in seconds of one second of a duel's clock. Every wait of a duel (the countdown,
+    /// the clock, a word's time, the wait for a missing player, the bot's answers) is counted in
+    /// these ticks, so that one setting runs a whole duel faster or slower.
+    double duelTickSeconds = 1.0;
+    int duelLengthTicks = 60;            ///< the duel clock, in ticks
+    int wordTimeTicks = 10;              ///< time to answer one word, in ticks
+    int reconnectWaitTicks = 15;         ///< how long a duel waits for a missing player, in ticks
+    double inviteTimeoutSeconds = 60.0;  ///< an unanswered duel invitation ends after this
 
     std::string countryApiKey = "wordsky-local";  ///< the "api_key" that "/country.php" requires
     std::filesystem::path countryTablePath;  ///< optional JSON table of address prefixes to places
@@ -62,7 +70,7 @@ struct SettingRange {
     double min;
     double max;
     bool whole;        ///< whole numbers only
-    const char* unit;  ///< "seconds", "bytes" or "" (for the message)
+    const char* unit;  ///< "seconds", "bytes", "ticks" or "" (for the message)
 };
 
 /// Every numeric setting with its range (the table in README.md).

@@ -26,15 +26,23 @@ class WordCatalog {
         int categoryId = 0;
         std::array<std::string, kLanguageCount> names;  ///< by language index
     };
+    /// The words an episode plays, from the episode word lists.
+    struct EpisodeWords {
+        int episodeId = 0;
+        std::vector<int> words;
+    };
 
     void addCategory(Category category) { categories_.push_back(std::move(category)); }
     void addEpisode(Episode episode) { episodes_.push_back(episode); }
     void addWord(Word word) { words_.push_back(std::move(word)); }
+    void addEpisodeWords(EpisodeWords list) { episodeWords_.push_back(std::move(list)); }
 
     /// Categories and episodes in load order (the order the episode map walks them).
     const std::vector<Category>& categories() const { return categories_; }
     const std::vector<Episode>& episodes() const { return episodes_; }
     const std::vector<Word>& words() const { return words_; }
+    /// The episode word lists in load order; the duel draws its words from them.
+    const std::vector<EpisodeWords>& episodeWords() const { return episodeWords_; }
 
     /// The word with `id`, or nullptr when no word has it.
     const Word* word(int id) const;
@@ -53,6 +61,7 @@ class WordCatalog {
     std::vector<Category> categories_;
     std::vector<Episode> episodes_;
     std::vector<Word> words_;
+    std::vector<EpisodeWords> episodeWords_;
 };
 
 /// The English texts that mark a level category.

@@ -25,10 +25,14 @@ WordCatalog loadWordCatalog(const std::filesystem::path& resourcesDir) {
         }
         catalog.addWord(std::move(word));
     }
+    for (const EpisodeWords& list : database.episodeWords()) {
+        catalog.addEpisodeWords({list.id, std::vector<int>(list.words.begin(), list.words.end())});
+    }
     logLine(spdlog::level::info, "word_database",
             {{"categories", std::to_string(catalog.categories().size())},
              {"episodes", std::to_string(catalog.episodes().size())},
-             {"words", std::to_string(catalog.words().size())}});
+             {"words", std::to_string(catalog.words().size())},
+             {"episode_lists", std::to_string(catalog.episodeWords().size())}});
     return catalog;
 }
 

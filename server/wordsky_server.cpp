@@ -19,8 +19,10 @@ WordskyServer::WordskyServer(ServerSettings settings, WordCatalog words)
 }
 
 WordskyServer::~WordskyServer() {
-    // Connections hold references into the game; end them before it goes.
+    // Connections hold references into the game; end them before it goes. The game's own
+    // timers go before the event loop they wait on.
     io_->stop();
+    game_->closeLiveState();
     drainTimer_.reset();
     socket_->closeAcceptor();
     io_.reset();

@@ -1,4 +1,5 @@
 // Login, new accounts and the per-connection notices of the session.
+#include "server/duel/duel_hall.h"
 #include "server/event_fields.h"
 #include "server/features/client_version.h"
 #include "server/features/features.h"
@@ -173,10 +174,12 @@ void onCheckConnection(EventContext& ctx) {
 
 void onLeaveGame(EventContext& ctx) {
     ctx.session.setInBackground(true);
+    if (auto player = ctx.session.playerId()) ctx.server.duels().background(*player, true);
 }
 
 void onBackGame(EventContext& ctx) {
     ctx.session.setInBackground(false);
+    if (auto player = ctx.session.playerId()) ctx.server.duels().background(*player, false);
 }
 
 }  // namespace

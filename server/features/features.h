@@ -17,6 +17,10 @@ void registerSoloEvents(EventRegistry& registry);
 void registerVisionEvents(EventRegistry& registry);
 /// getTutorialStatus, tutorialCompleted and rate_app.
 void registerTutorialEvents(EventRegistry& registry);
+/// The duel queue, invitations and the rematch.
+void registerMatchmakingEvents(EventRegistry& registry);
+/// The events of a running duel, the reconnection to it and the latency probe.
+void registerDuelEvents(EventRegistry& registry);
 
 /// Every feature's events, in one call.
 inline void registerAllFeatures(EventRegistry& registry) {
@@ -25,6 +29,8 @@ inline void registerAllFeatures(EventRegistry& registry) {
     registerSoloEvents(registry);
     registerVisionEvents(registry);
     registerTutorialEvents(registry);
+    registerMatchmakingEvents(registry);
+    registerDuelEvents(registry);
 }
 
 }  // namespace wordsky::server

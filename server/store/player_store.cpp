@@ -22,6 +22,8 @@ std::string kindName(AccountKind kind) {
             return "games";
         case AccountKind::Social:
             return "social";
+        case AccountKind::Bot:
+            return "bot";
     }
     return "device";
 }
@@ -29,6 +31,7 @@ std::string kindName(AccountKind kind) {
 AccountKind kindFromName(const std::string& name) {
     if (name == "games") return AccountKind::GameServices;
     if (name == "social") return AccountKind::Social;
+    if (name == "bot") return AccountKind::Bot;
     return AccountKind::Device;
 }
 
@@ -161,6 +164,45 @@ int PlayerStore::addVisionEnergy(std::int64_t playerId, int delta) {
     s.bind(1, playerId).bind(2, delta).run();
     auto p = find(playerId);
     return p ? p->visionEnergy : 0;
+}
+
+bool PlayerStore::useJoker(std::int64_t playerId, JokerKind kind) {
+    // One literal statement per column: a column name never comes from a variable.
+    const char* sql = nullptr;
+    switch (kind) {
+        case JokerKind::Dim:
+            sql =
+                "UPDATE players SET joker_ekrankarartma = joker_ekrankarartma - 1 "
+                "WHERE id = ?1 AND joker_ekrankarartma > 0";
+            break;
+        case JokerKind::Freeze:
+            sql = "UPDATE players SET joker_buz = joker_buz - 1 WHERE id = ?1 AND joker_buz > 0";
+            break;
+        case JokerKind::Time:
+            sql =
+                "UPDATE players SET joker_sureuzat = joker_sureuzat - 1 "
+                "WHERE id = ?1 AND joker_sureuzat > 0";
+            break;
+    }
+    db_.prepare(sql).bind(1, playerId).run();
+    return db_.changes() == 1;
+}
+
+PlayerStore::DuelAward PlayerStore::recordDuelOutcome(std::int64_t playerId, DuelOutcome outcome,
+                                                      std::int64_t lpDelta, std::int64_t tpDelta) {
+    auto before = find(playerId);
+    if (!before) return {};
+    Statement s = db_.prepare(
+        "UPDATE players SET lp = MAX(0, lp + ?2), tp = MAX(0, tp + ?3), "
+        "duel_wins = duel_wins + ?4, duel_losses = duel_losses + ?5, "
+        "duel_draws = duel_draws + ?6 WHERE id = ?1");
+    s.bind(1, playerId).bind(2, lpDelta).bind(3, tpDelta);
+    s.bind(4, outcome == DuelOutcome::Win ? 1 : 0)
+        .bind(5, outcome == DuelOutcome::Loss ? 1 : 0)
+        .bind(6, outcome == DuelOutcome::Draw ? 1 : 0)
+        .run();
+    auto after = find(playerId);
+    return {after->lp - before->lp, after->tp - before->tp};
 }
 
 void PlayerStore::setRating(std::int64_t playerId, int rating, int completionsAtAnswer) {

@@ -9,8 +9,15 @@
 
 namespace wordsky::server {
 
-/// How a player signs in; together with the account id it names one player for good.
-enum class AccountKind { Device, GameServices, Social };
+/// How a player signs in; together with the account id it names one player for good. Bot
+/// accounts are the server's own duel players; no login can claim one.
+enum class AccountKind { Device, GameServices, Social, Bot };
+
+/// The three duel jokers a player may own.
+enum class JokerKind { Dim, Freeze, Time };
+
+/// How a duel ended for one player.
+enum class DuelOutcome { Win, Loss, Draw };
 
 /// One row of the players table, as the feature handlers read it.
 struct PlayerRecord {
@@ -72,6 +79,20 @@ class PlayerStore {
 
     /// Adds `delta` to the vision energy, never below 0. Returns the new energy.
     int addVisionEnergy(std::int64_t playerId, int delta);
+
+    /// Takes one joker of `kind` from the player. False (and nothing changes) when the player
+    /// owns none.
+    bool useJoker(std::int64_t playerId, JokerKind kind);
+
+    /// What a duel result changed on a player's balances.
+    struct DuelAward {
+        std::int64_t lp = 0;  ///< change of the duel points, after the floor at 0
+        std::int64_t tp = 0;  ///< change of the TP balance
+    };
+    /// Counts a duel's outcome in the player's statistics and adds the awards, neither balance
+    /// going below 0. Returns the changes as they were made.
+    DuelAward recordDuelOutcome(std::int64_t playerId, DuelOutcome outcome, std::int64_t lpDelta,
+                                std::int64_t tpDelta);
 
     /// Records the answer to the rating prompt and the completion count it was given at.
     void setRating(std::int64_t playerId, int rating, int completionsAtAnswer);

@@ -1,5 +1,6 @@
 #include "server/store/schema.h"
 
+#include <algorithm>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -118,6 +119,24 @@ CREATE TABLE tutorials (
 );
 )SQL"},
         {nullptr, refoldNicknameKeys},
+        {R"SQL(
+CREATE TABLE friendships (
+    player_a INTEGER NOT NULL REFERENCES players(id),
+    player_b INTEGER NOT NULL REFERENCES players(id),
+    since TEXT NOT NULL,
+    PRIMARY KEY (player_a, player_b),
+    CHECK (player_a < player_b)
+);
+CREATE TABLE push_outbox (
+    id INTEGER PRIMARY KEY,
+    player_id INTEGER NOT NULL REFERENCES players(id),
+    notification_type TEXT NOT NULL,
+    game_id TEXT NOT NULL,
+    sender_name TEXT NOT NULL,
+    created_at TEXT NOT NULL
+);
+CREATE INDEX push_outbox_player ON push_outbox (player_id);
+)SQL"},
     };
     return list;
 }
@@ -129,13 +148,18 @@ int latestSchemaVersion() {
 }
 
 void migrate(Database& db) {
+    migrateTo(db, latestSchemaVersion());
+}
+
+void migrateTo(Database& db, int target) {
     int version = db.schemaVersion();
     if (version > latestSchemaVersion()) {
         throw std::runtime_error("database schema version " + std::to_string(version) +
                                  " is newer than this server (" +
                                  std::to_string(latestSchemaVersion()) + ")");
     }
-    for (; version < latestSchemaVersion(); ++version) {
+    target = std::min(target, latestSchemaVersion());
+    for (; version < target; ++version) {
         Transaction tx(db);
         const Step& step = steps()[static_cast<std::size_t>(version)];
         if (step.sql) db.execFixed(step.sql);

@@ -12,4 +12,8 @@ int latestSchemaVersion();
 /// writes into a schema it does not understand.
 void migrate(Database& db);
 
+/// Brings `db` up to `version` only (at most the newest): how a test makes the file of an older
+/// build.
+void migrateTo(Database& db, int version);
+
 }  // namespace wordsky::server

@@ -108,7 +108,8 @@ class GuardedWorkTest : public ::testing::Test {
             &server->openSession("127.0.0.1", [inbox = c.inbox, stored = c.storedPlayersOnArrival,
                                                file](const std::string& name, const json& data) {
                 inbox->emplace_back(name, data);
-                stored->push_back(countFromOutside(file, "SELECT COUNT(*) FROM players"));
+                stored->push_back(countFromOutside(
+                    file, "SELECT COUNT(*) FROM players WHERE account_kind != 'bot'"));
             });
         return c;
     }
@@ -206,7 +207,9 @@ TEST_F(GuardedWorkTest, TimerWorkRunsAsOneGuardedUnit) {
     });
     runTimers();
     EXPECT_TRUE(c.got("bonus"));
-    EXPECT_EQ(countFromOutside(folder / "server.sqlite", "SELECT tp FROM players"), 50);
+    EXPECT_EQ(countFromOutside(folder / "server.sqlite",
+                               "SELECT tp FROM players WHERE id = " + std::to_string(player)),
+              50);
 
     // Cancelled or destroyed before it is due, a timer's work never runs.
     bool ran = false;

@@ -23,7 +23,7 @@ TEST(Schema, NicknameKeysOfAnOlderFileAreNormalisedAndAnEarlierPlayerKeepsAClash
     const auto file = folder / "server.sqlite";
     {
         Database db(file);
-        migrate(db);
+        migrateTo(db, 1);
         // Keys as the first build folded them: letter case only.
         db.execFixed(R"SQL(
 INSERT INTO players (id, account_kind, account_id, nickname, nickname_key, character,

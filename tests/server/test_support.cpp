@@ -30,6 +30,11 @@ WordCatalog testCatalog() {
         word.names[1] = "kelime" + std::to_string(w);
         c.addWord(std::move(word));
     }
+    for (int e = 0; e < 10; ++e) {
+        std::vector<int> list;
+        for (int k = 0; k < 4; ++k) list.push_back((3 * e + k) % 12);
+        c.addEpisodeWords({e, list});
+    }
     return c;
 }
 
@@ -190,6 +195,31 @@ std::optional<json> TestClient::waitFor(const std::string& name,
         return false;
     });
     return found;
+}
+
+std::optional<net::SocketIOEvent> TestClient::waitForAny(const std::vector<std::string>& names,
+                                                         std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    std::optional<net::SocketIOEvent> found;
+    changed_.wait_for(lock, timeout, [&] {
+        for (auto it = events_.begin(); it != events_.end(); ++it) {
+            if (std::find(names.begin(), names.end(), it->name) != names.end()) {
+                found = std::move(*it);
+                if (!found->data) found->data = json::object();
+                events_.erase(it);
+                return true;
+            }
+        }
+        return false;
+    });
+    return found;
+}
+
+std::vector<net::SocketIOEvent> TestClient::takeAll() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<net::SocketIOEvent> all(events_.begin(), events_.end());
+    events_.clear();
+    return all;
 }
 
 std::string TestClient::sync() {

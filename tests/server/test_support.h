@@ -25,7 +25,8 @@ namespace wordsky::server::testing {
 
 /// A small word database: category 0 "ALL WORDS" (episode 0), 1 "ANIMALS" (episodes 1-3),
 /// 2 "FOOD" (4-5), 3 "A1 LEVEL" (6-7), 4 "A2 LEVEL" (8), 5 "BONUS" (9); words 0-11, word i
-/// named "word<i>" in English and "kelime<i>" in Turkish.
+/// named "word<i>" in English and "kelime<i>" in Turkish. Episode e plays the four words
+/// 3e % 12 to 3e % 12 + 3 (the duel draws its rounds from these lists).
 WordCatalog testCatalog();
 
 /// Collects the lines written to the default logger while it is installed.
@@ -87,6 +88,15 @@ class TestClient {
     /// returns its data object; nullopt when none arrives in `timeout`.
     std::optional<nlohmann::json> waitFor(
         const std::string& name, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+    /// Waits for the first queued event whose name is one of `names` (others stay queued) and
+    /// takes it; nullopt when none arrives in `timeout`.
+    std::optional<net::SocketIOEvent> waitForAny(
+        const std::vector<std::string>& names,
+        std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+    /// Takes every queued event, in the order they came.
+    std::vector<net::SocketIOEvent> takeAll();
 
     /// Asks "checkConnection" and waits for its answer: every event emitted before has been
     /// handled when this returns. Returns the answer ("true"/"false"), empty on time-out.

@@ -1,0 +1,47 @@
+#include "server/duel/word_draw.h"
+
+#include <algorithm>
+#include <set>
+
+namespace wordsky::server {
+
+namespace {
+
+int pick(std::mt19937_64& random, const std::vector<int>& from) {
+    std::uniform_int_distribution<std::size_t> index(0, from.size() - 1);
+    return from[index(random)];
+}
+
+}  // namespace
+
+DuelWordPool::DuelWordPool(const WordCatalog& words) {
+    for (const WordCatalog::EpisodeWords& list : words.episodeWords()) {
+        std::set<int> distinct;
+        for (int id : list.words) {
+            if (words.word(id)) distinct.insert(id);
+        }
+        if (distinct.size() >= 3) pools_.emplace_back(distinct.begin(), distinct.end());
+    }
+}
+
+DuelWords DuelWordPool::draw(std::mt19937_64& random, const std::vector<int>& usedRight) const {
+    const std::vector<int>& pool =
+        pools_[std::uniform_int_distribution<std::size_t>(0, pools_.size() - 1)(random)];
+    std::vector<int> fresh;
+    for (int id : pool) {
+        if (std::find(usedRight.begin(), usedRight.end(), id) == usedRight.end())
+            fresh.push_back(id);
+    }
+    DuelWords round;
+    round.right = pick(random, fresh.empty() ? pool : fresh);
+    std::vector<int> others;
+    for (int id : pool) {
+        if (id != round.right) others.push_back(id);
+    }
+    std::shuffle(others.begin(), others.end(), random);
+    round.wrong1 = others[0];
+    round.wrong2 = others[1];
+    return round;
+}
+
+}  // namespace wordsky::server
