@@ -26,9 +26,9 @@ class DuelWordPool {
     /// False when no episode can make a round (no duel can start).
     bool empty() const { return pools_.empty(); }
 
-    /// Draws a round: an episode at random, a right word that is not in `usedRight` while the
-    /// episode still has one (a long duel may repeat words), and two other words of the same
-    /// episode. Must not be called when empty().
+    /// Draws a round: an episode at random, a right word that is not in `usedRight` while any
+    /// episode still has one (only a duel that has asked every word repeats one), and two other
+    /// words of the same episode. Must not be called when empty().
     DuelWords draw(std::mt19937_64& random, const std::vector<int>& usedRight) const;
 
   private:
