@@ -172,6 +172,8 @@ void BM_ServerLoad(benchmark::State& state) {
     settings.contentDir = folder;
     // Every simulated player comes from loopback.
     settings.maxConnectionsPerAddress = kClients + 16;
+    // and answers as fast as its round trips allow, faster than a person does.
+    settings.messageRate = 10000;
     auto words = wordsky::server::loadWordCatalog(WORDSKY_RESOURCES_DIR);
     const int wordCount = std::max<int>(1, static_cast<int>(words.words().size()));
 

@@ -14,6 +14,10 @@ struct FieldError {
     std::string message;
 };
 
+/// A `maxBytes` for texts that the handler answers whatever their length (a refusal without an
+/// answer would leave the client waiting); the frame limit bounds them.
+constexpr std::size_t kAnyTextLength = std::numeric_limits<std::size_t>::max();
+
 /// The text of field `key`: a JSON string as it stands. Throws FieldError when the field is
 /// missing or not a string, or longer than `maxBytes`.
 std::string requireText(const nlohmann::json& data, const std::string& key,

@@ -15,12 +15,12 @@ std::string playerText(const Session& session) {
     return id ? std::to_string(*id) : std::string("-");
 }
 
-void refuse(const Session& session, const std::string& name, const std::string& reason) {
-    logLine(spdlog::level::warn, "event_refused",
-            {{"session", std::to_string(session.id())},
-             {"player", playerText(session)},
-             {"event", name},
-             {"reason", reason}});
+void refuse(Session& session, const std::string& name, const std::string& reason) {
+    session.refusals().log(spdlog::level::warn, "event_refused",
+                           {{"session", std::to_string(session.id())},
+                            {"player", playerText(session)},
+                            {"event", name},
+                            {"reason", reason}});
 }
 
 Database& migrated(Database& db) {
@@ -38,7 +38,10 @@ GameServer::GameServer(ServerSettings settings, WordCatalog words, boost::asio::
       players_(migrated(db_)),
       progress_(db_),
       friends_(db_),
-      pushOutbox_(db_) {
+      pushOutbox_(db_),
+      gifts_(db_),
+      promoCodes_(settings_.promoCodes ? *settings_.promoCodes : seededPromoCodes(words_), words_),
+      trackingQuota_(settings_.trackingEventsPerMinute) {
     registerAllFeatures(registry_);
     duels_ = std::make_unique<DuelHall>(*this);
 }

@@ -10,10 +10,13 @@
 
 #include "server/event_registry.h"
 #include "server/journal.h"
+#include "server/minute_quota.h"
+#include "server/promo_codes.h"
 #include "server/session.h"
 #include "server/settings.h"
 #include "server/store/database.h"
 #include "server/store/friend_store.h"
+#include "server/store/gift_store.h"
 #include "server/store/player_store.h"
 #include "server/store/progress_store.h"
 #include "server/store/push_outbox.h"
@@ -33,7 +36,8 @@ class DuelHall;
 class GameServer {
   public:
     /// Opens (and migrates) the database of `settings` and registers every feature's events.
-    /// Throws std::runtime_error when the database cannot be opened.
+    /// Throws std::runtime_error when the database cannot be opened or a promotion code unlocks
+    /// content that `words` does not hold.
     GameServer(ServerSettings settings, WordCatalog words, boost::asio::io_context& io);
     ~GameServer();
 
@@ -92,10 +96,16 @@ class GameServer {
     PushOutbox& pushOutbox() { return pushOutbox_; }
     /// The matchmaking queue, the invitations and the running duels.
     DuelHall& duels() { return *duels_; }
+    GiftStore& gifts() { return gifts_; }
+    /// The promotion codes of the settings (or the seeded ones), checked against the words.
+    const PromoCodeTable& promoCodes() const { return promoCodes_; }
     boost::asio::io_context& io() { return io_; }
 
     /// The event table (features add to it at construction; tests read it).
     const EventRegistry& events() const { return registry_; }
+
+    /// The "playerEvent"s each player may still store this minute.
+    MinuteQuota& trackingQuota() { return trackingQuota_; }
 
   private:
     /// Sets or (with nullopt) removes the connection of `playerId`, undoably.
@@ -110,8 +120,11 @@ class GameServer {
     ProgressStore progress_;
     FriendStore friends_;
     PushOutbox pushOutbox_;
+    GiftStore gifts_;
+    PromoCodeTable promoCodes_;
     EventRegistry registry_;
     Journal journal_;
+    MinuteQuota trackingQuota_;
     std::map<std::uint64_t, std::unique_ptr<Session>> sessions_;
     std::map<std::int64_t, std::uint64_t> sessionByPlayer_;
     std::uint64_t nextSessionId_ = 1;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "server/journal.h"
+#include "server/log.h"
 
 namespace wordsky::server {
 
@@ -44,6 +45,9 @@ class Session {
     bool inBackground() const { return inBackground_; }
     void setInBackground(bool value) { change(inBackground_, value); }
 
+    /// The refused events of this connection, written once and then counted.
+    RepeatedLines& refusals() { return refusals_; }
+
     /// A photo was paid for since the last share reward on this connection.
     bool photoAwaitingShare() const { return photoAwaitingShare_; }
     void setPhotoAwaitingShare(bool value) { change(photoAwaitingShare_, value); }
@@ -64,6 +68,7 @@ class Session {
     std::optional<std::int64_t> playerId_;
     bool inBackground_ = false;
     bool photoAwaitingShare_ = false;
+    RepeatedLines refusals_;
 };
 
 }  // namespace wordsky::server

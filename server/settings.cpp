@@ -63,7 +63,20 @@ const std::vector<Numeric>& numerics() {
         numeric("max_connections", &ServerSettings::maxConnections, 1, 1000000, ""),
         numeric("max_connections_per_address", &ServerSettings::maxConnectionsPerAddress, 1,
                 1000000, ""),
+        numeric("vision_workers", &ServerSettings::visionWorkers, 1, 64, ""),
+        numeric("vision_queue", &ServerSettings::visionQueue, 0, 1024, ""),
+        numeric("message_rate", &ServerSettings::messageRate, 0.1, 100000, "a second"),
+        numeric("message_burst", &ServerSettings::messageBurst, 1, 1000000, ""),
+        numeric("message_flood_seconds", &ServerSettings::messageFloodSeconds, 0.1, 3600,
+                "seconds"),
+        numeric("max_tracking_event_bytes", &ServerSettings::maxTrackingEventBytes, 16, 65536,
+                "bytes"),
+        numeric("tracking_events_per_minute", &ServerSettings::trackingEventsPerMinute, 1, 100000,
+                ""),
         numeric("initial_vision_energy", &ServerSettings::initialVisionEnergy, 0, 1000, ""),
+        numeric("free_nickname_changes", &ServerSettings::freeNicknameChanges, 0, 1000, ""),
+        numeric("nickname_change_price", &ServerSettings::nicknameChangePrice, 0, 1000000,
+                "rubies"),
         numeric("ping_interval", &ServerSettings::pingIntervalSeconds, 0.01, 600, "seconds"),
         numeric("ping_timeout", &ServerSettings::pingTimeoutSeconds, 0.01, 600, "seconds"),
     };
@@ -126,6 +139,7 @@ std::map<std::string, Setter> setters() {
     s["default_character"] = [](const Json& v, ServerSettings& o) {
         o.defaultCharacter = typed<std::string>(v, "default_character");
     };
+    s["promo_codes"] = [](const Json& v, ServerSettings& o) { o.promoCodes = parsePromoCodes(v); };
     for (const Numeric& n : numerics()) {
         s[n.range.key] = [&n](const Json& v, ServerSettings& o) {
             if (!v.is_number())

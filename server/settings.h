@@ -2,8 +2,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "server/promo_codes.h"
 
 namespace wordsky::server {
 
@@ -45,8 +48,29 @@ struct ServerSettings {
     std::size_t maxConnections = 900;            ///< open TCP connections, sessions and web
     std::size_t maxConnectionsPerAddress = 256;  ///< open TCP connections from one client address
 
-    std::string defaultCharacter = "Explorer";  ///< character a new player starts with
-    int initialVisionEnergy = 3;                ///< vision energy of a new player
+    std::size_t visionWorkers = 2;  ///< threads that decode and match photos
+    std::size_t visionQueue = 8;    ///< photos that may wait for them; more are answered 503
+
+    /// Frames a session may send per second, sustained; up to `messageBurst` more at once.
+    /// Beyond it the session's frames wait their turn; one that keeps the limit reached for
+    /// `messageFloodSeconds` is dropped.
+    double messageRate = 50.0;
+    std::size_t messageBurst = 100;
+    double messageFloodSeconds = 10.0;
+
+    std::size_t maxTrackingEventBytes = 1024;  ///< longest "playerEvent" text stored
+    /// "playerEvent"s stored per player in any minute. The client may send the events it held
+    /// while logged out (at most 64) at once after a login.
+    std::size_t trackingEventsPerMinute = 120;
+
+    std::string defaultCharacter = "Owl";  ///< character a new player starts with
+    int initialVisionEnergy = 3;           ///< vision energy of a new player
+
+    int freeNicknameChanges = 1;   ///< nickname changes a player makes before they cost rubies
+    int nicknameChangePrice = 50;  ///< rubies a nickname change costs once the free ones are used
+    /// The promotion codes offered; unset, the seeded ones (seededPromoCodes) for the word
+    /// database.
+    std::optional<std::vector<PromoCode>> promoCodes;
 
     double pingIntervalSeconds = 25.0;  ///< Engine.IO revision 4 server ping period
     double pingTimeoutSeconds = 20.0;  ///< how long a revision 4 client may leave a ping unanswered
@@ -70,7 +94,7 @@ struct SettingRange {
     double min;
     double max;
     bool whole;        ///< whole numbers only
-    const char* unit;  ///< "seconds", "bytes", "ticks" or "" (for the message)
+    const char* unit;  ///< "seconds", "bytes", "ticks", "rubies" or "" (for the message)
 };
 
 /// Every numeric setting with its range (the table in README.md).

@@ -13,8 +13,9 @@ WordskyServer::WordskyServer(ServerSettings settings, WordCatalog words)
     checkSettings(settings_);
     applyDefaultPaths(settings_);
     game_ = std::make_unique<GameServer>(settings_, std::move(words), *io_);
-    routes_ =
-        std::make_unique<HttpRoutes>(settings_, game_->words(), [this] { return socket_->port(); });
+    visionWorkers_ = std::make_unique<WorkerPool>(settings_.visionWorkers, settings_.visionQueue);
+    routes_ = std::make_unique<HttpRoutes>(
+        settings_, *game_, [this] { return socket_->port(); }, *visionWorkers_);
     socket_ = std::make_unique<SocketServer>(*io_, *game_, *routes_, settings_);
 }
 
@@ -25,9 +26,12 @@ WordskyServer::~WordskyServer() {
     game_->closeLiveState();
     drainTimer_.reset();
     socket_->closeAcceptor();
+    // A photo job posts its answer to the event loop, so the workers end before it does.
+    visionWorkers_->stop();
     io_.reset();
     socket_.reset();
     routes_.reset();
+    visionWorkers_.reset();
     game_.reset();
 }
 

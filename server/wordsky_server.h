@@ -10,6 +10,7 @@
 #include "server/settings.h"
 #include "server/transport/socket_server.h"
 #include "server/word_catalog.h"
+#include "server/worker_pool.h"
 
 namespace wordsky::server {
 
@@ -39,6 +40,8 @@ class WordskyServer {
     /// For tests, on the event thread only.
     GameServer& game() { return *game_; }
     boost::asio::io_context& io() { return *io_; }
+    /// For tests; its jobs may be submitted from any thread.
+    WorkerPool& visionWorkers() { return *visionWorkers_; }
 
   private:
     void drainThenStop(std::chrono::steady_clock::time_point deadline);
@@ -48,6 +51,7 @@ class WordskyServer {
     std::unique_ptr<boost::asio::io_context> io_;
     ServerSettings settings_;
     std::unique_ptr<GameServer> game_;
+    std::unique_ptr<WorkerPool> visionWorkers_;
     std::unique_ptr<HttpRoutes> routes_;
     std::unique_ptr<SocketServer> socket_;
     std::unique_ptr<boost::asio::steady_timer> drainTimer_;

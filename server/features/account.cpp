@@ -17,7 +17,6 @@ using nlohmann::json;
 constexpr std::size_t kMaxIdBytes = 128;
 constexpr std::size_t kMaxNameBytes = 128;
 constexpr std::size_t kMaxTokenBytes = 4096;
-constexpr std::size_t kMaxTrackingBytes = 4096;
 
 /// Optional text: absent is empty; present must be text.
 std::string optionalText(const json& data, const std::string& key, std::size_t maxBytes) {
@@ -42,9 +41,11 @@ void answerLogin(EventContext& ctx, const PlayerRecord& player) {
     std::string outcome;
     if (player.nickname.empty()) {
         outcome = "trueButNew";
-        ctx.session.emit(
-            "loginResponse",
-            {{"response", outcome}, {"userID", userId}, {"username", player.suggestedName}});
+        // The character too, so that a new player's portrait shows from the first menu on.
+        ctx.session.emit("loginResponse", {{"response", outcome},
+                                           {"userID", userId},
+                                           {"username", player.suggestedName},
+                                           {"character", player.character}});
     } else if (again) {
         outcome = "goMainMenu";
         ctx.session.emit("loginResponse", {{"response", outcome}, {"character", player.character}});
@@ -135,10 +136,10 @@ void onNewUser(EventContext& ctx) {
     auto key = nicknameKey(nickname);
     if (!key || !ctx.server.players().setNickname(playerId, nickname, *key, gender)) {
         ctx.session.emit("loginResponse", {{"response", "alreadyNickname"}});
-        logLine(spdlog::level::info, "nickname_refused",
-                {{"session", std::to_string(ctx.session.id())},
-                 {"player", std::to_string(playerId)},
-                 {"reason", key ? "taken" : "invalid"}});
+        ctx.session.refusals().log(spdlog::level::info, "nickname_refused",
+                                   {{"session", std::to_string(ctx.session.id())},
+                                    {"player", std::to_string(playerId)},
+                                    {"reason", key ? "taken" : "invalid"}});
         return;
     }
     // No reply on success: the client goes on to its target-language step by itself.
@@ -163,8 +164,15 @@ void onPushToken(EventContext& ctx) {
 }
 
 void onPlayerEvent(EventContext& ctx) {
-    std::string text = requireText(ctx.data, "event", kMaxTrackingBytes);
-    ctx.server.players().addPlayerEvent(*ctx.session.playerId(), text);
+    const ServerSettings& s = ctx.server.settings();
+    std::string text = requireText(ctx.data, "event", s.maxTrackingEventBytes);
+    std::int64_t playerId = *ctx.session.playerId();
+    // Tracking is the one thing a client may store freely, so it is what fills a disk.
+    if (!ctx.server.trackingQuota().take(playerId)) {
+        throw FieldError{"more than " + std::to_string(s.trackingEventsPerMinute) +
+                         " tracking events a minute"};
+    }
+    ctx.server.players().addPlayerEvent(playerId, text);
 }
 
 void onCheckConnection(EventContext& ctx) {

@@ -22,6 +22,11 @@ void registerMatchmakingEvents(EventRegistry& registry);
 /// The events of a running duel, the reconnection to it and the latency probe.
 void registerDuelEvents(EventRegistry& registry);
 
+/// getChangeNicknameFree and changeNickname.
+void registerNicknameChangeEvents(EventRegistry& registry);
+/// promoCode.
+void registerPromoCodeEvents(EventRegistry& registry);
+
 /// Every feature's events, in one call.
 inline void registerAllFeatures(EventRegistry& registry) {
     registerAccountEvents(registry);
@@ -31,6 +36,8 @@ inline void registerAllFeatures(EventRegistry& registry) {
     registerTutorialEvents(registry);
     registerMatchmakingEvents(registry);
     registerDuelEvents(registry);
+    registerNicknameChangeEvents(registry);
+    registerPromoCodeEvents(registry);
 }
 
 }  // namespace wordsky::server

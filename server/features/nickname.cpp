@@ -2,38 +2,13 @@
 
 #include <unicode/bytestream.h>
 #include <unicode/normalizer2.h>
-#include <unicode/uchar.h>
 
 #include <stdexcept>
 
+#include "content/nickname_characters.h"
 #include "content/utf8.h"
 
 namespace wordsky::server {
-
-namespace {
-
-/// Characters that would let one nickname pass for another or break a line: control (Cc),
-/// format (Cf: zero-width characters, direction marks and overrides, the byte order mark, the
-/// soft hyphen) and the line and paragraph separators; and the two the client's value reading
-/// strips.
-bool forbidden(char32_t c) {
-    if (c == '"' || c == '\\') return true;
-    switch (u_charType(static_cast<UChar32>(c))) {
-        case U_CONTROL_CHAR:
-        case U_FORMAT_CHAR:
-        case U_LINE_SEPARATOR:
-        case U_PARAGRAPH_SEPARATOR:
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool isSpace(char32_t c) {
-    return u_isUWhiteSpace(static_cast<UChar32>(c));
-}
-
-}  // namespace
 
 std::string nicknameFold(const std::string& nickname) {
     UErrorCode status = U_ZERO_ERROR;
@@ -51,9 +26,10 @@ std::optional<std::string> nicknameKey(const std::string& nickname) {
     if (!points) return std::nullopt;
     auto length = static_cast<int>(points->size());
     if (length < kNicknameMinLength || length > kNicknameMaxLength) return std::nullopt;
-    if (isSpace(points->front()) || isSpace(points->back())) return std::nullopt;
+    if (isNicknameWhiteSpace(points->front()) || isNicknameWhiteSpace(points->back()))
+        return std::nullopt;
     for (char32_t c : *points) {
-        if (forbidden(c)) return std::nullopt;
+        if (nicknameRefuses(c)) return std::nullopt;
     }
     return nicknameFold(nickname);
 }

@@ -26,11 +26,11 @@ void onUsedEnergy(EventContext& ctx) {
     auto player = ctx.server.players().find(id);
     if (!player) return;
     if (player->visionEnergy <= 0) {
-        logLine(spdlog::level::warn, "event_refused",
-                {{"session", std::to_string(ctx.session.id())},
-                 {"player", std::to_string(id)},
-                 {"event", ctx.name},
-                 {"reason", "no vision energy left"}});
+        ctx.session.refusals().log(spdlog::level::warn, "event_refused",
+                                   {{"session", std::to_string(ctx.session.id())},
+                                    {"player", std::to_string(id)},
+                                    {"event", ctx.name},
+                                    {"reason", "no vision energy left"}});
         return sendEnergy(ctx, 0);
     }
     ctx.session.setPhotoAwaitingShare(true);
@@ -44,11 +44,11 @@ void onAdReward(EventContext& ctx) {
 void onShare(EventContext& ctx) {
     std::int64_t id = *ctx.session.playerId();
     if (!ctx.session.photoAwaitingShare()) {
-        logLine(spdlog::level::warn, "event_refused",
-                {{"session", std::to_string(ctx.session.id())},
-                 {"player", std::to_string(id)},
-                 {"event", ctx.name},
-                 {"reason", "no paid photo since the last share"}});
+        ctx.session.refusals().log(spdlog::level::warn, "event_refused",
+                                   {{"session", std::to_string(ctx.session.id())},
+                                    {"player", std::to_string(id)},
+                                    {"event", ctx.name},
+                                    {"reason", "no paid photo since the last share"}});
         return onGetEnergy(ctx);
     }
     ctx.session.setPhotoAwaitingShare(false);

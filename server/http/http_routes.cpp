@@ -1,5 +1,6 @@
 #include "server/http/http_routes.h"
 
+#include <boost/asio/post.hpp>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -17,6 +18,7 @@ namespace http = boost::beast::http;
 namespace {
 
 constexpr std::string_view kSoundPrefix = "/app/vision/sound_words/";
+constexpr std::string_view kUploadPath = "/app/vision/upload.php";
 
 HttpResponse reply(const HttpRequest& request, http::status status, std::string body,
                    const std::string& contentType) {
@@ -32,14 +34,6 @@ HttpResponse reply(const HttpRequest& request, http::status status, std::string 
 HttpResponse json(const HttpRequest& request, const nlohmann::json& body,
                   http::status status = http::status::ok) {
     return reply(request, status, body.dump(), "application/json; charset=UTF-8");
-}
-
-HttpResponse refuse(const HttpRequest& request, http::status status, const std::string& path,
-                    const std::string& why) {
-    logLine(
-        spdlog::level::warn, "http_refused",
-        {{"path", path}, {"status", std::to_string(static_cast<int>(status))}, {"reason", why}});
-    return reply(request, status, why + "\n", "text/plain; charset=UTF-8");
 }
 
 std::string lowerExtension(const std::filesystem::path& path) {
@@ -99,13 +93,14 @@ std::optional<std::string> queryValue(const std::string& query, const std::strin
     return std::nullopt;
 }
 
-HttpRoutes::HttpRoutes(const ServerSettings& settings, const WordCatalog& words,
-                       std::function<std::uint16_t()> boundPort)
+HttpRoutes::HttpRoutes(const ServerSettings& settings, GameServer& game,
+                       std::function<std::uint16_t()> boundPort, WorkerPool& workers)
     : settings_(settings),
-      words_(words),
+      game_(game),
       boundPort_(std::move(boundPort)),
-      sounds_(SoundIndex::scan(settings.contentDir / "Words" / "Sounds", words)),
-      recognizer_(words, settings.contentDir / "Words" / "Images", sounds_) {
+      workers_(workers),
+      sounds_(SoundIndex::scan(settings.contentDir / "Words" / "Sounds", game.words())),
+      recognizer_(game.words(), settings.contentDir / "Words" / "Images", sounds_) {
     if (!settings.countryTablePath.empty()) {
         countries_ = CountryLookup::fromFile(settings.countryTablePath);
         hasCountryTable_ = true;
@@ -113,8 +108,17 @@ HttpRoutes::HttpRoutes(const ServerSettings& settings, const WordCatalog& words,
     logLine(spdlog::level::info, "sound_index", {{"files", std::to_string(sounds_.size())}});
 }
 
-HttpResponse HttpRoutes::handle(const HttpRequest& request, const std::string& remoteAddress,
-                                bool remoteIsLoopback) {
+HttpResponse HttpRoutes::refuse(const HttpRequest& request, http::status status,
+                                const std::string& path, const std::string& why) {
+    refusals_.log(spdlog::level::warn, "http_refused",
+                  {{"path", path.substr(0, 200)},
+                   {"status", std::to_string(static_cast<int>(status))},
+                   {"reason", why}});
+    return reply(request, status, why + "\n", "text/plain; charset=UTF-8");
+}
+
+void HttpRoutes::handle(HttpRequest request, const std::string& remoteAddress,
+                        bool remoteIsLoopback, Respond respond) {
     std::string target(request.target());
     std::size_t q = target.find('?');
     std::string path = target.substr(0, q);
@@ -123,26 +127,26 @@ HttpResponse HttpRoutes::handle(const HttpRequest& request, const std::string& r
 
     if (path == "/country.php") {
         if (verb != http::verb::post)
-            return refuse(request, http::status::method_not_allowed, path, "use POST");
-        return country(request, query, remoteAddress, remoteIsLoopback);
+            return respond(refuse(request, http::status::method_not_allowed, path, "use POST"));
+        return respond(country(request, query, remoteAddress, remoteIsLoopback));
     }
-    if (path == "/app/vision/upload.php") {
+    if (path == kUploadPath) {
         if (verb != http::verb::post)
-            return refuse(request, http::status::method_not_allowed, path, "use POST");
-        return upload(request);
+            return respond(refuse(request, http::status::method_not_allowed, path, "use POST"));
+        return upload(std::move(request), std::move(respond));
     }
     if (path.rfind(kSoundPrefix, 0) == 0) {
         if (verb != http::verb::get && verb != http::verb::head) {
-            return refuse(request, http::status::method_not_allowed, path, "use GET");
+            return respond(refuse(request, http::status::method_not_allowed, path, "use GET"));
         }
-        return sound(request, path.substr(kSoundPrefix.size()));
+        return respond(sound(request, path.substr(kSoundPrefix.size())));
     }
     if (path == "/remote-config.json") {
         if (verb != http::verb::get)
-            return refuse(request, http::status::method_not_allowed, path, "use GET");
-        return remoteConfig(request, query);
+            return respond(refuse(request, http::status::method_not_allowed, path, "use GET"));
+        return respond(remoteConfig(request, query));
     }
-    return refuse(request, http::status::not_found, path, "no such endpoint");
+    respond(refuse(request, http::status::not_found, path, "no such endpoint"));
 }
 
 HttpResponse HttpRoutes::country(const HttpRequest& request, const std::string& query,
@@ -156,41 +160,84 @@ HttpResponse HttpRoutes::country(const HttpRequest& request, const std::string& 
     return json(request, countries_.locate(remoteAddress));
 }
 
-HttpResponse HttpRoutes::upload(const HttpRequest& request) {
-    const std::string path = "/app/vision/upload.php";
+/// One upload on its way: the request and `respond` (which holds the connection) travel with
+/// the job and come back with its result, so that the connection is only ever used, and let go,
+/// on the event thread.
+struct HttpRoutes::PendingPhoto {
+    HttpRequest request;
+    Respond respond;
+    PhotoResult result;
+};
+
+void HttpRoutes::upload(HttpRequest request, Respond respond) {
+    auto photo =
+        std::make_shared<PendingPhoto>(PendingPhoto{std::move(request), std::move(respond), {}});
+    bool queued = workers_.submit([this, photo]() mutable {
+        try {
+            photo->result = recognise(photo->request.body());
+        } catch (const std::exception& e) {
+            photo->result = {http::status::internal_server_error, e.what(), {}, 0};
+        } catch (...) {
+            photo->result = {http::status::internal_server_error, "unknown error", {}, 0};
+        }
+        boost::asio::post(game_.io(), [this, photo = std::move(photo)] { answer(*photo); });
+    });
+    if (queued) return;
+    refusals_.log(spdlog::level::warn, "http_refused",
+                  {{"path", std::string(kUploadPath)},
+                   {"status", "503"},
+                   {"reason", "photo workers are busy"}});
+    HttpResponse busy = reply(photo->request, http::status::service_unavailable,
+                              "busy, try again\n", "text/plain; charset=UTF-8");
+    busy.set(http::field::retry_after, "1");
+    photo->respond(std::move(busy));
+}
+
+void HttpRoutes::answer(PendingPhoto& photo) {
+    game_.runGuarded({"vision_upload", 0}, [&] {
+        const PhotoResult& result = photo.result;
+        if (result.status != http::status::ok) {
+            return photo.respond(
+                refuse(photo.request, result.status, std::string(kUploadPath), result.refusal));
+        }
+        logLine(spdlog::level::info, "vision_upload",
+                {{"bytes", std::to_string(result.bytes)},
+                 {"words", std::to_string(result.words.size())}});
+        photo.respond(json(photo.request, result.words));
+    });
+}
+
+HttpRoutes::PhotoResult HttpRoutes::recognise(const std::string& body) const {
+    auto refused = [](http::status status, std::string why) {
+        return PhotoResult{status, std::move(why), {}, 0};
+    };
     // The codec's bounded parser stops at one frame's size; a photo may be larger, so only its
     // depth limit is taken over here (the body size is capped by the transport).
-    if (net::jsonNestingDepth(request.body()) > net::kMaxJsonDepth) {
-        return refuse(request, http::status::bad_request, path, "body nests too deep");
-    }
-    auto body = nlohmann::json::parse(request.body(), nullptr, false);
-    if (body.is_discarded() || !body.is_object())
-        return refuse(request, http::status::bad_request, path, "body is not a JSON object");
-    auto images = body.find("images");
-    if (images == body.end() || !images->is_array() || images->empty() ||
+    if (net::jsonNestingDepth(body) > net::kMaxJsonDepth)
+        return refused(http::status::bad_request, "body nests too deep");
+    auto parsed = nlohmann::json::parse(body, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object())
+        return refused(http::status::bad_request, "body is not a JSON object");
+    auto images = parsed.find("images");
+    if (images == parsed.end() || !images->is_array() || images->empty() ||
         !(*images)[0].is_object()) {
-        return refuse(request, http::status::bad_request, path, "no images");
+        return refused(http::status::bad_request, "no images");
     }
     const nlohmann::json& image = (*images)[0];
     auto content = image.find("content");
     auto language = image.find("language");
     if (content == image.end() || !content->is_string() || language == image.end() ||
         !language->is_string()) {
-        return refuse(request, http::status::bad_request, path,
-                      "image needs text content and language");
+        return refused(http::status::bad_request, "image needs text content and language");
     }
     auto languageIndex = languageFromIsoCode(language->get<std::string>());
-    if (!languageIndex) return refuse(request, http::status::bad_request, path, "unknown language");
+    if (!languageIndex) return refused(http::status::bad_request, "unknown language");
     auto bytes = decodeBase64(content->get_ref<const std::string&>());
-    if (!bytes) return refuse(request, http::status::bad_request, path, "content is not Base64");
+    if (!bytes) return refused(http::status::bad_request, "content is not Base64");
     auto photo = PictureMatcher::thumbnailOf(*bytes);
     if (!photo)
-        return refuse(request, http::status::unprocessable_entity, path,
-                      "content is not a JPEG or PNG picture");
-    nlohmann::json words = recognizer_.recognise(*photo, *languageIndex);
-    logLine(spdlog::level::info, "vision_upload",
-            {{"bytes", std::to_string(bytes->size())}, {"words", std::to_string(words.size())}});
-    return json(request, words);
+        return refused(http::status::unprocessable_entity, "content is not a JPEG or PNG picture");
+    return {http::status::ok, {}, recognizer_.recognise(*photo, *languageIndex), bytes->size()};
 }
 
 HttpResponse HttpRoutes::sound(const HttpRequest& request, const std::string& encodedName) {

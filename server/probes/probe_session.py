@@ -6,6 +6,7 @@ import base64
 import json
 import os
 import re
+import resource
 import socket
 import struct
 import subprocess
@@ -17,14 +18,26 @@ class Closed(Exception):
 
 
 class ServerProcess:
-    """wordsky-server on a port of the system's choice, its log in `log_path`."""
+    """wordsky-server on a port of the system's choice, its log in `log_path`. `settings` (a
+    dict) becomes its settings file next to the database; `descriptors` limits the descriptors
+    it may open, as `ulimit -n` does."""
 
-    def __init__(self, binary, database, content, log_path, extra=()):
+    def __init__(self, binary, database, content, log_path, extra=(), settings=None,
+                 descriptors=None):
         self.log_path = log_path
         self.log = open(log_path, "ab")
-        self.process = subprocess.Popen(
-            [binary, "--port", "0", "--database", database, "--content", content, *extra],
-            stdout=subprocess.DEVNULL, stderr=self.log)
+        args = [binary, "--port", "0", "--database", database, "--content", content, *extra]
+        if settings is not None:
+            config = database + ".settings.json"
+            with open(config, "w") as out:
+                json.dump(settings, out)
+            args += ["--config", config]
+        limit = None
+        if descriptors is not None:
+            def limit():
+                resource.setrlimit(resource.RLIMIT_NOFILE, (descriptors, descriptors))
+        self.process = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=self.log,
+                                        preexec_fn=limit)
         self.port = self._wait_for_port()
 
     def _wait_for_port(self, timeout=60):
@@ -48,17 +61,57 @@ class ServerProcess:
         self.log.close()
 
     def stop(self):
+        """SIGTERM, the operator's stop; the exit status."""
         self.process.terminate()
-        self.process.wait(timeout=30)
+        status = self.process.wait(timeout=30)
         self.log.close()
+        return status
+
+    def alive(self):
+        return self.process.poll() is None
+
+    def cpu_seconds(self):
+        """User and system time the process has used so far."""
+        with open(f"/proc/{self.process.pid}/stat") as stat:
+            # The name in parentheses may hold spaces; the fields after it are fixed.
+            fields = stat.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+    def peak_memory_bytes(self):
+        """The most resident memory the process has held (VmHWM)."""
+        with open(f"/proc/{self.process.pid}/status") as status:
+            for line in status:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1]) * 1024
+        raise RuntimeError("no VmHWM in /proc")
+
+    def log_lines(self):
+        """The lines written so far (by this start and those before it on the same log)."""
+        with open(self.log_path, "rb") as log:
+            return log.read().decode(errors="replace").splitlines()
+
+
+def suppressed_in(line):
+    """The `suppressed=N` count of a log line, 0 without one."""
+    found = re.search(r"\bsuppressed=(\d+)", line)
+    return int(found.group(1)) if found else 0
 
 
 class Session:
     """One Socket.IO session: emit events, wait for named ones, answer the server's pings."""
 
-    def __init__(self, port, timeout=30):
+    def __init__(self, port, timeout=30, receive_buffer=None):
         self.timeout = timeout
-        self.sock = socket.create_connection(("127.0.0.1", port), timeout=timeout)
+        self.sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        if receive_buffer is not None:
+            # Before the connect, so that the window the server sees is this small.
+            self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, receive_buffer)
+        self.sock.settimeout(timeout)
+        try:
+            self.sock.connect(("127.0.0.1", port))
+        except OSError:
+            self.sock.close()
+            raise
         self.sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         self.buffer = b""
         self.queued = []
@@ -82,7 +135,7 @@ class Session:
             pass
 
     def emit(self, name, data=None):
-        self._send_text("42" + json.dumps([name, {} if data is None else data]))
+        self._send_text(event_text(name, data))
 
     def wait_for(self, name, timeout=None):
         """The data of the next event `name`; other events received meanwhile are kept."""
@@ -121,22 +174,17 @@ class Session:
         return out
 
     def _send_frame(self, opcode, payload):
-        mask = os.urandom(4)
-        n = len(payload)
-        if n < 126:
-            head = struct.pack("!BB", 0x80 | opcode, 0x80 | n)
-        elif n < 65536:
-            head = struct.pack("!BBH", 0x80 | opcode, 0x80 | 126, n)
-        else:
-            head = struct.pack("!BBQ", 0x80 | opcode, 0x80 | 127, n)
-        masked = bytes(b ^ mask[i % 4] for i, b in enumerate(payload))
-        try:
-            self.sock.sendall(head + mask + masked)
-        except OSError as e:
-            raise Closed(str(e)) from e
+        self.send_raw(frame(opcode, payload))
 
     def _send_text(self, text):
         self._send_frame(0x1, text.encode())
+
+    def send_raw(self, data):
+        """Bytes as they are, for frames built in advance (see frame())."""
+        try:
+            self.sock.sendall(data)
+        except OSError as e:
+            raise Closed(str(e)) from e
 
     def _message(self):
         """The next Engine.IO packet text; answers pings on the way."""
@@ -163,6 +211,24 @@ class Session:
                     parts = []
                     continue
                 return text
+
+
+def frame(opcode, payload):
+    """One masked client WebSocket frame."""
+    mask = os.urandom(4)
+    n = len(payload)
+    if n < 126:
+        head = struct.pack("!BB", 0x80 | opcode, 0x80 | n)
+    elif n < 65536:
+        head = struct.pack("!BBH", 0x80 | opcode, 0x80 | 126, n)
+    else:
+        head = struct.pack("!BBQ", 0x80 | opcode, 0x80 | 127, n)
+    return head + mask + bytes(b ^ mask[i % 4] for i, b in enumerate(payload))
+
+
+def event_text(name, data=None):
+    """The Socket.IO text of one event."""
+    return "42" + json.dumps([name, {} if data is None else data])
 
 
 def login_payload(device):

@@ -12,7 +12,7 @@ const char* kColumns =
     "id, account_kind, account_id, COALESCE(nickname, ''), suggested_name, gender, "
     "native_language, target_language, character, tp, ruby, lp, vision_energy, duel_wins, "
     "duel_losses, duel_draws, joker_ekrankarartma, joker_buz, joker_sureuzat, rating, "
-    "rating_asked_at";
+    "rating_asked_at, nickname_changes";
 
 std::string kindName(AccountKind kind) {
     switch (kind) {
@@ -74,6 +74,7 @@ std::optional<PlayerRecord> PlayerStore::readOne(Statement& s) {
     r.jokerTime = asInt(s, 18);
     r.rating = asInt(s, 19);
     r.ratingAskedAt = asInt(s, 20);
+    r.nicknameChanges = asInt(s, 21);
     return r;
 }
 
@@ -120,6 +121,17 @@ bool PlayerStore::setNickname(std::int64_t playerId, const std::string& nickname
     return db_.changes() == 1;
 }
 
+bool PlayerStore::changeNickname(std::int64_t playerId, const std::string& nickname,
+                                 const std::string& key) {
+    if (nicknameTaken(key, playerId)) return false;
+    Statement s = db_.prepare(
+        "UPDATE players SET nickname = ?2, nickname_key = ?3, "
+        "nickname_changes = nickname_changes + 1 WHERE id = ?1 AND nickname IS NOT NULL");
+    s.bind(1, playerId).bind(2, nickname).bind(3, key);
+    s.run();
+    return db_.changes() == 1;
+}
+
 void PlayerStore::setNativeLanguage(std::int64_t playerId, int language) {
     Statement s = db_.prepare("UPDATE players SET native_language = ?2 WHERE id = ?1");
     s.bind(1, playerId).bind(2, language).run();
@@ -156,6 +168,29 @@ std::int64_t PlayerStore::addTp(std::int64_t playerId, std::int64_t delta) {
     s.bind(1, playerId).bind(2, delta).run();
     auto p = find(playerId);
     return p ? p->tp : 0;
+}
+
+void PlayerStore::addRuby(std::int64_t playerId, std::int64_t amount) {
+    Statement s = db_.prepare("UPDATE players SET ruby = ruby + ?2 WHERE id = ?1");
+    s.bind(1, playerId).bind(2, amount < 0 ? 0 : amount).run();
+}
+
+bool PlayerStore::spendRuby(std::int64_t playerId, std::int64_t price) {
+    Statement s = db_.prepare("UPDATE players SET ruby = ruby - ?2 WHERE id = ?1 AND ruby >= ?2");
+    s.bind(1, playerId).bind(2, price < 0 ? 0 : price).run();
+    return db_.changes() == 1;
+}
+
+void PlayerStore::addJokers(std::int64_t playerId, Joker joker, int count) {
+    // One literal statement per column: a column name is never put together from values.
+    const char* sql = "UPDATE players SET joker_sureuzat = joker_sureuzat + ?2 WHERE id = ?1";
+    if (joker == Joker::Dim) {
+        sql = "UPDATE players SET joker_ekrankarartma = joker_ekrankarartma + ?2 WHERE id = ?1";
+    } else if (joker == Joker::Freeze) {
+        sql = "UPDATE players SET joker_buz = joker_buz + ?2 WHERE id = ?1";
+    }
+    Statement s = db_.prepare(sql);
+    s.bind(1, playerId).bind(2, count < 0 ? 0 : count).run();
 }
 
 int PlayerStore::addVisionEnergy(std::int64_t playerId, int delta) {

@@ -37,12 +37,16 @@ struct PlayerRecord {
     int duelWins = 0;
     int duelLosses = 0;
     int duelDraws = 0;
-    int jokerDim = 0;       ///< screen-dimming jokers owned
-    int jokerFreeze = 0;    ///< word-freeze jokers owned
-    int jokerTime = 0;      ///< time-extension jokers owned
-    int rating = 0;         ///< last rating answer: 1..5 stars, -1 later, -2 never, 0 none
-    int ratingAskedAt = 0;  ///< completed episodes counted when the rating was last asked
+    int jokerDim = 0;         ///< screen-dimming jokers owned
+    int jokerFreeze = 0;      ///< word-freeze jokers owned
+    int jokerTime = 0;        ///< time-extension jokers owned
+    int rating = 0;           ///< last rating answer: 1..5 stars, -1 later, -2 never, 0 none
+    int ratingAskedAt = 0;    ///< completed episodes counted when the rating was last asked
+    int nicknameChanges = 0;  ///< nickname changes made after the first nickname
 };
+
+/// The three duel jokers a player owns.
+enum class Joker { Dim, Freeze, Time };
 
 /// The players table: accounts, balances and per-player settings. A change belongs to the
 /// transaction of the unit of work that makes it (GameServer::runGuarded).
@@ -63,6 +67,10 @@ class PlayerStore {
     bool setNickname(std::int64_t playerId, const std::string& nickname, const std::string& key,
                      int gender);
 
+    /// Replaces the nickname of a player who has one and counts the change; `key` is the
+    /// case-folded form. False when another player holds the same key (nothing changes then).
+    bool changeNickname(std::int64_t playerId, const std::string& nickname, const std::string& key);
+
     /// True when some player other than `exceptPlayer` holds the folded nickname `key`.
     bool nicknameTaken(const std::string& key, std::int64_t exceptPlayer);
 
@@ -76,6 +84,14 @@ class PlayerStore {
 
     /// Adds `delta` (may be negative) to the TP balance, never below 0. Returns the new balance.
     std::int64_t addTp(std::int64_t playerId, std::int64_t delta);
+
+    /// Adds `amount` (at least 0) rubies.
+    void addRuby(std::int64_t playerId, std::int64_t amount);
+    /// Takes `price` rubies if the player has that many; false (and nothing taken) otherwise.
+    bool spendRuby(std::int64_t playerId, std::int64_t price);
+
+    /// Adds `count` (at least 0) jokers of one kind.
+    void addJokers(std::int64_t playerId, Joker joker, int count);
 
     /// Adds `delta` to the vision energy, never below 0. Returns the new energy.
     int addVisionEnergy(std::int64_t playerId, int delta);

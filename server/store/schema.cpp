@@ -119,6 +119,23 @@ CREATE TABLE tutorials (
 );
 )SQL"},
         {nullptr, refoldNicknameKeys},
+        // Nickname changes, promotion codes and the eggs they give.
+        {R"SQL(
+ALTER TABLE players ADD COLUMN nickname_changes INTEGER NOT NULL DEFAULT 0;
+CREATE TABLE promo_redemptions (
+    player_id INTEGER NOT NULL REFERENCES players(id),
+    code TEXT NOT NULL,
+    redeemed_at TEXT NOT NULL,
+    PRIMARY KEY (player_id, code)
+);
+CREATE TABLE player_eggs (
+    player_id INTEGER NOT NULL REFERENCES players(id),
+    egg_kind INTEGER NOT NULL,
+    count INTEGER NOT NULL CHECK (count >= 0),
+    PRIMARY KEY (player_id, egg_kind)
+);
+)SQL"},
+        // Friendships and the push messages of invitations to players who are not connected.
         {R"SQL(
 CREATE TABLE friendships (
     player_a INTEGER NOT NULL REFERENCES players(id),
@@ -147,18 +164,16 @@ int latestSchemaVersion() {
     return static_cast<int>(steps().size());
 }
 
-void migrate(Database& db) {
-    migrateTo(db, latestSchemaVersion());
-}
-
-void migrateTo(Database& db, int target) {
+void migrate(Database& db, int target) {
     int version = db.schemaVersion();
     if (version > latestSchemaVersion()) {
         throw std::runtime_error("database schema version " + std::to_string(version) +
                                  " is newer than this server (" +
                                  std::to_string(latestSchemaVersion()) + ")");
     }
-    target = std::min(target, latestSchemaVersion());
+    if (target > latestSchemaVersion()) {
+        throw std::runtime_error("schema version " + std::to_string(target) + " is unknown");
+    }
     for (; version < target; ++version) {
         Transaction tx(db);
         const Step& step = steps()[static_cast<std::size_t>(version)];

@@ -47,6 +47,10 @@ std::chrono::milliseconds millis(double seconds) {
     return std::chrono::milliseconds(static_cast<long long>(seconds * 1000.0));
 }
 
+double seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -99,10 +103,10 @@ void HttpConnection::onHeader(beast::error_code ec) {
 
 void HttpConnection::tooLarge(const char* reason) {
     const auto& header = parser_->get();
-    logLine(spdlog::level::warn, "http_refused",
-            {{"path", std::string(header.target().substr(0, 200))},
-             {"status", "413"},
-             {"reason", reason}});
+    server_.refusals().log(spdlog::level::warn, "http_refused",
+                           {{"path", std::string(header.target().substr(0, 200))},
+                            {"status", "413"},
+                            {"reason", reason}});
     HttpResponse response{http::status::payload_too_large,
                           header.version() ? header.version() : 11};
     response.set(http::field::content_type, "text/plain");
@@ -115,18 +119,23 @@ void HttpConnection::onRequest(beast::error_code ec) {
     if (ec == http::error::body_limit) return tooLarge("body too large");
     if (ec) return finish();
     HttpRequest request = parser_->release();
-    HttpResponse response = server_.routes().handle(request, remoteAddress_, remoteLoopback_);
-    send(std::move(response), !request.keep_alive());
+    const bool close = !request.keep_alive();
+    // Nothing more is read from this connection until the answer is sent, which for a photo is
+    // later, from a worker thread's result.
+    server_.routes().handle(std::move(request), remoteAddress_, remoteLoopback_,
+                            [self = shared_from_this(), close](HttpResponse response) {
+                                self->send(std::move(response), close);
+                            });
 }
 
 void HttpConnection::upgrade() {
     std::string target(parser_->get().target());
     int revision = sessionRevision(target);
     if (revision == 0 || server_.stopping()) {
-        logLine(spdlog::level::warn, "http_refused",
-                {{"path", target.substr(0, 200)},
-                 {"status", "400"},
-                 {"reason", "not a session address"}});
+        server_.refusals().log(spdlog::level::warn, "http_refused",
+                               {{"path", target.substr(0, 200)},
+                                {"status", "400"},
+                                {"reason", "not a session address"}});
         HttpResponse response{http::status::bad_request, parser_->get().version()};
         response.set(http::field::content_type, "text/plain");
         response.body() = "unsupported session request\n";
@@ -134,10 +143,10 @@ void HttpConnection::upgrade() {
         return send(std::move(response), true);
     }
     if (!parser_->is_done()) {
-        logLine(spdlog::level::warn, "http_refused",
-                {{"path", target.substr(0, 200)},
-                 {"status", "400"},
-                 {"reason", "upgrade request with a body"}});
+        server_.refusals().log(spdlog::level::warn, "http_refused",
+                               {{"path", target.substr(0, 200)},
+                                {"status", "400"},
+                                {"reason", "upgrade request with a body"}});
         return finish();
     }
     done_ = true;
@@ -193,8 +202,11 @@ WsConnection::WsConnection(SocketServer& server, beast::tcp_stream stream, int r
       ws_(std::move(stream)),
       pingTimer_(ws_.get_executor()),
       closeTimer_(ws_.get_executor()),
+      throttleTimer_(ws_.get_executor()),
       revision_(revision),
-      remoteAddress_(std::move(remoteAddress)) {}
+      remoteAddress_(std::move(remoteAddress)),
+      tokens_(static_cast<double>(server.settings().messageBurst)),
+      refilledAt_(Clock::now()) {}
 
 WsConnection::~WsConnection() {
     // Counted as open until the last pending operation is done, so shutdown waits for the close.
@@ -215,8 +227,8 @@ void WsConnection::onAccept(beast::error_code ec) {
     // Stopped during the handshake: nothing was opened, so there is nothing to close politely.
     if (!ec && closing_) return beast::get_lowest_layer(ws_).close();
     if (ec) {
-        logLine(spdlog::level::warn, "session_refused",
-                {{"remote", remoteAddress_}, {"reason", ec.message()}});
+        server_.refusals().log(spdlog::level::warn, "session_refused",
+                               {{"remote", remoteAddress_}, {"reason", ec.message()}});
         return closeSession();
     }
     open_ = true;
@@ -250,27 +262,65 @@ void WsConnection::read() {
 void WsConnection::onRead(beast::error_code ec, std::size_t) {
     if (ec) {
         if (ec == websocket::error::message_too_big) {
-            logLine(spdlog::level::warn, "frame_refused",
-                    {{"session", std::to_string(sessionId_)},
-                     {"reason", "frame larger than the limit"}});
+            refusals_.log(spdlog::level::warn, "frame_refused",
+                          {{"session", std::to_string(sessionId_)},
+                           {"reason", "frame larger than the limit"}});
         }
         return closeSession();
     }
+    takeToken();
     if (!ws_.got_text()) {
-        logLine(spdlog::level::warn, "frame_refused",
-                {{"session", std::to_string(sessionId_)}, {"reason", "binary frame"}});
+        refusals_.log(spdlog::level::warn, "frame_refused",
+                      {{"session", std::to_string(sessionId_)}, {"reason", "binary frame"}});
         buffer_.consume(buffer_.size());
-        return read();
+        return readNext();
     }
     std::string text = beast::buffers_to_string(buffer_.data());
     buffer_.consume(buffer_.size());
     handleFrame(text);
-    if (!closing_) read();
+    if (!closing_) readNext();
+}
+
+void WsConnection::takeToken() {
+    const ServerSettings& s = server_.settings();
+    auto now = Clock::now();
+    double burst = static_cast<double>(s.messageBurst);
+    tokens_ = std::min(burst, tokens_ + s.messageRate * seconds(now - refilledAt_));
+    refilledAt_ = now;
+    // Half a burst saved up again: what came before was a burst, not a flood.
+    if (throttledSince_ && tokens_ >= burst / 2) throttledSince_.reset();
+    tokens_ -= 1;
+}
+
+void WsConnection::readNext() {
+    if (tokens_ >= 0) return read();
+    const ServerSettings& s = server_.settings();
+    auto now = Clock::now();
+    if (!throttledSince_) {
+        throttledSince_ = now;
+    } else if (seconds(now - *throttledSince_) >= s.messageFloodSeconds) {
+        return abandon("message flood");
+    }
+    // The frames beyond the rate wait in the socket, so a flood slows its own client (TCP pushes
+    // back) and costs the event thread no more than the rate.
+    throttleTimer_.expires_after(std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(-tokens_ / s.messageRate)));
+    throttleTimer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+        if (ec || self->closing_) return;
+        self->read();
+    });
 }
 
 void WsConnection::handleFrame(const std::string& text) {
-    std::optional<net::Packet> packet = net::decode(text);
-    if (!packet) return;  // the codec has written the line
+    std::string error;
+    std::optional<net::Packet> packet = net::decode(text, error);
+    if (!packet) {
+        refusals_.log(spdlog::level::warn, "frame_refused",
+                      {{"session", std::to_string(sessionId_)},
+                       {"reason", "undecodable: " + error},
+                       {"bytes", std::to_string(text.size())}});
+        return;
+    }
     switch (packet->enginePacketType) {
         case EnginePacketType::Ping:
             if (revision_ == 3) expectPing();
@@ -286,7 +336,7 @@ void WsConnection::handleFrame(const std::string& text) {
         case EnginePacketType::Message:
             return handleMessage(*packet);
         case EnginePacketType::Open:
-            logLine(
+            refusals_.log(
                 spdlog::level::warn, "frame_refused",
                 {{"session", std::to_string(sessionId_)}, {"reason", "open packet from a client"}});
             return;
@@ -296,8 +346,8 @@ void WsConnection::handleFrame(const std::string& text) {
 void WsConnection::handleMessage(const net::Packet& packet) {
     const std::string session = std::to_string(sessionId_);
     if (packet.nsp != "/") {
-        logLine(spdlog::level::warn, "frame_refused",
-                {{"session", session}, {"reason", "namespace " + packet.nsp.substr(0, 64)}});
+        refusals_.log(spdlog::level::warn, "frame_refused",
+                      {{"session", session}, {"reason", "namespace " + packet.nsp.substr(0, 64)}});
         return;
     }
     switch (packet.socketPacketType) {
@@ -310,16 +360,16 @@ void WsConnection::handleMessage(const net::Packet& packet) {
         case SocketPacketType::Event: {
             auto event = net::eventOf(packet);
             if (!event) {
-                logLine(spdlog::level::warn, "frame_refused",
-                        {{"session", session}, {"reason", "malformed event"}});
+                refusals_.log(spdlog::level::warn, "frame_refused",
+                              {{"session", session}, {"reason", "malformed event"}});
                 return;
             }
             return server_.game().dispatch(sessionId_, event->name,
                                            event->data.value_or(nlohmann::json::object()));
         }
         default:
-            logLine(spdlog::level::warn, "frame_refused",
-                    {{"session", session}, {"reason", "unexpected packet type"}});
+            refusals_.log(spdlog::level::warn, "frame_refused",
+                          {{"session", session}, {"reason", "unexpected packet type"}});
             return;
     }
 }
@@ -441,6 +491,7 @@ void WsConnection::shutdown() {
 void WsConnection::closeSession() {
     closing_ = true;
     pingTimer_.cancel();
+    throttleTimer_.cancel();
     if (sessionId_ != 0) {
         server_.game().closeSession(sessionId_);
         sessionId_ = 0;

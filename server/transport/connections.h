@@ -65,6 +65,11 @@ class WsConnection : public std::enable_shared_from_this<WsConnection> {
     void onAccept(boost::beast::error_code ec);
     void read();
     void onRead(boost::beast::error_code ec, std::size_t bytes);
+    /// Each received frame takes one from the bucket of `message_rate` and `message_burst`.
+    void takeToken();
+    /// Reads the next frame at once, or once the bucket holds one again; drops the client that
+    /// kept it empty for `message_flood_seconds`.
+    void readNext();
     void handleFrame(const std::string& text);
     void handleMessage(const net::Packet& packet);
     void sendPacket(const net::Packet& packet);
@@ -85,7 +90,8 @@ class WsConnection : public std::enable_shared_from_this<WsConnection> {
     boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
     boost::beast::flat_buffer buffer_;
     boost::asio::steady_timer pingTimer_;
-    boost::asio::steady_timer closeTimer_;  ///< ends a close handshake the client never answers
+    boost::asio::steady_timer closeTimer_;     ///< ends a close handshake the client never answers
+    boost::asio::steady_timer throttleTimer_;  ///< holds the next read while over the rate
     int revision_;
     std::string remoteAddress_;
     std::string sid_;
@@ -97,6 +103,12 @@ class WsConnection : public std::enable_shared_from_this<WsConnection> {
     unsigned pingGeneration_ = 0;
     bool open_ = false;
     bool closing_ = false;
+
+    using Clock = std::chrono::steady_clock;
+    double tokens_;  ///< frames the client may send now; below 0 while it waits
+    Clock::time_point refilledAt_;
+    std::optional<Clock::time_point> throttledSince_;  ///< start of the stretch of waiting
+    RepeatedLines refusals_;                           ///< this connection's refused frames
 };
 
 }  // namespace wordsky::server

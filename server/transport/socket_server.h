@@ -75,6 +75,8 @@ class SocketServer {
     HttpRoutes& routes() { return routes_; }
     const ServerSettings& settings() const { return settings_; }
     bool stopping() const { return stopping_; }
+    /// Refusals that are not one session's (connections, web requests, handshakes).
+    RepeatedLines& refusals() { return refusals_; }
     /// True when no connection is left.
     bool idle() const { return sockets_.empty() && https_.empty(); }
 

@@ -1,40 +1,71 @@
 #include "server/vision/picture_matcher.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
+#include <png.h>
+#include <turbojpeg.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csetjmp>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace wordsky::server {
 
 namespace {
 
-constexpr int kMaxSide = 8192;
-
-using SurfacePtr = std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)>;
-
-SurfacePtr decode(std::string_view bytes) {
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    if (!rw) return {nullptr, SDL_FreeSurface};
-    SurfacePtr loaded(IMG_Load_RW(rw, 1), SDL_FreeSurface);
-    if (!loaded) return {nullptr, SDL_FreeSurface};
-    if (loaded->w <= 0 || loaded->h <= 0 || loaded->w > kMaxSide || loaded->h > kMaxSide) {
-        return {nullptr, SDL_FreeSurface};
+/// Sums the pixels of a picture into the cells of the thumbnail grid, row by row.
+class Grid {
+  public:
+    Grid(int width, int height) : width_(width), height_(height), cellOfColumn_(width) {
+        for (int x = 0; x < width; ++x) cellOfColumn_[x] = x * Thumbnail::kSide / width;
     }
-    return SurfacePtr(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0),
-                      SDL_FreeSurface);
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    /// Adds the RGBA pixels of row `y` at columns first, first + step, ... (all of them unless
+    /// the row comes in interlaced passes).
+    void addRow(int y, const unsigned char* rgba, int first = 0, int step = 1) {
+        const int rowCell = y * Thumbnail::kSide / height_ * Thumbnail::kSide;
+        for (int x = first; x < width_; x += step) {
+            const unsigned char* p = rgba + static_cast<std::ptrdiff_t>(x) * 4;
+            const auto cell = static_cast<std::size_t>(rowCell + cellOfColumn_[x]);
+            double alpha = p[3] / 255.0;
+            for (std::size_t c = 0; c < 3; ++c) {
+                // Transparent parts of a word picture show as white, like a picture on a page.
+                sums_[cell * 3 + c] += (p[c] / 255.0) * alpha + (1.0 - alpha);
+            }
+            ++counts_[cell];
+        }
+    }
+
+    Thumbnail thumbnail() const {
+        Thumbnail t;
+        for (std::size_t cell = 0; cell < counts_.size(); ++cell) {
+            for (std::size_t c = 0; c < 3; ++c) {
+                t.cells[cell * 3 + c] = static_cast<float>(
+                    counts_[cell] > 0 ? sums_[cell * 3 + c] / counts_[cell] : 1.0);
+            }
+        }
+        return t;
+    }
+
+  private:
+    int width_;
+    int height_;
+    std::vector<int> cellOfColumn_;
+    std::array<double, Thumbnail::kSide * Thumbnail::kSide * 3> sums_{};
+    std::array<int, Thumbnail::kSide * Thumbnail::kSide> counts_{};
+};
+
+bool isPng(std::string_view bytes) {
+    static constexpr unsigned char kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return bytes.size() >= sizeof kPng && std::memcmp(bytes.data(), kPng, sizeof kPng) == 0;
 }
 
-bool isPngOrJpeg(std::string_view bytes) {
-    static constexpr unsigned char kPng[] = {0x89, 'P', 'N', 'G'};
-    if (bytes.size() < 4) return false;
+bool isJpeg(std::string_view bytes) {
     auto b = reinterpret_cast<const unsigned char*>(bytes.data());
-    bool png = std::equal(std::begin(kPng), std::end(kPng), b);
-    bool jpeg = b[0] == 0xFF && b[1] == 0xD8;
-    return png || jpeg;
+    return bytes.size() >= 4 && b[0] == 0xFF && b[1] == 0xD8;
 }
 
 std::uint32_t bigEndian(const unsigned char* p, int bytes) {
@@ -43,78 +74,149 @@ std::uint32_t bigEndian(const unsigned char* p, int bytes) {
     return v;
 }
 
-// Reads the declared size from the file header, so that a small file declaring a vast picture
-// is refused before the decoder allocates for it.
-std::optional<std::pair<std::uint32_t, std::uint32_t>> declaredSize(std::string_view bytes) {
-    auto b = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t n = bytes.size();
-    if (b[0] == 0x89) {
-        if (n < 24) return std::nullopt;
-        return std::pair{bigEndian(b + 16, 4), bigEndian(b + 20, 4)};
+// ---------------------------------------------------------------------------------------------
+// JPEG
+
+std::optional<Thumbnail> jpegThumbnail(std::string_view bytes) {
+    std::unique_ptr<void, int (*)(tjhandle)> tj(tjInitDecompress(), tjDestroy);
+    if (!tj) return std::nullopt;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto size = static_cast<unsigned long>(bytes.size());
+    int width = 0, height = 0, subsampling = 0, colourspace = 0;
+    if (tjDecompressHeader3(tj.get(), data, size, &width, &height, &subsampling, &colourspace) !=
+        0) {
+        return std::nullopt;
     }
-    std::size_t i = 2;
-    while (i + 9 < n) {
-        if (b[i] != 0xFF) return std::nullopt;
-        unsigned char marker = b[i + 1];
-        if (marker == 0xFF) {
-            ++i;
-            continue;
+    if (width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide)
+        return std::nullopt;
+    auto [w, h] = jpegDecodeSize(width, height);
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) *
+                                      4);
+    // A warning (a truncated scan, say) still leaves a picture, as other decoders show it; a
+    // progressive file of endless scans is stopped.
+    if (tjDecompress2(tj.get(), data, size, pixels.data(), w, 0, h, TJPF_RGBA, TJFLAG_LIMITSCANS) !=
+            0 &&
+        tjGetErrorCode(tj.get()) != TJERR_WARNING) {
+        return std::nullopt;
+    }
+    Grid grid(w, h);
+    for (int y = 0; y < h; ++y) grid.addRow(y, pixels.data() + static_cast<std::size_t>(y) * w * 4);
+    return grid.thumbnail();
+}
+
+// ---------------------------------------------------------------------------------------------
+// PNG: libpng reports errors by longjmp, so the calls that may jump live in functions whose
+// frames hold nothing with a destructor; the caller owns every object.
+
+struct PngSource {
+    const unsigned char* data;
+    std::size_t size;
+    std::size_t at;
+};
+
+void pngRead(png_structp png, png_bytep out, png_size_t n) {
+    auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (n > source->size - source->at) png_error(png, "truncated");
+    std::memcpy(out, source->data + source->at, n);
+    source->at += n;
+}
+
+[[noreturn]] void pngFail(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+
+void pngIgnoreWarning(png_structp, png_const_charp) {}
+
+bool pngRows(png_structp png, png_infop info, Grid* grid, unsigned char* row) {
+    png_read_info(png, info);
+    if (png_get_image_width(png, info) != static_cast<png_uint_32>(grid->width()) ||
+        png_get_image_height(png, info) != static_cast<png_uint_32>(grid->height())) {
+        return false;
+    }
+    // Whatever the colour type and depth: 8-bit RGBA rows.
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<png_size_t>(grid->width()) * 4) return false;
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int y = 0; y < grid->height(); ++y) {
+            png_read_row(png, row, nullptr);
+            if (passes == 1) {
+                grid->addRow(y, row);
+            } else if (PNG_ROW_IN_INTERLACE_PASS(y, pass)) {
+                // Each pass fills only its own pixels of the row; each pixel comes in one pass.
+                grid->addRow(y, row, PNG_PASS_START_COL(pass), 1 << PNG_PASS_COL_SHIFT(pass));
+            }
         }
-        std::uint32_t length = bigEndian(b + i + 2, 2);
-        bool frame =
-            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame) return std::pair{bigEndian(b + i + 7, 2), bigEndian(b + i + 5, 2)};
-        if (length < 2) return std::nullopt;
-        i += 2 + length;
     }
-    return std::nullopt;
+    return true;
+}
+
+bool pngRowsOrError(png_structp png, png_infop info, Grid* grid, unsigned char* row) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    return pngRows(png, info, grid, row);
+}
+
+std::optional<Thumbnail> pngThumbnail(std::string_view bytes, int width, int height) {
+    struct Reader {
+        png_structp png = nullptr;
+        png_infop info = nullptr;
+        ~Reader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+    } reader;
+    reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngIgnoreWarning);
+    if (!reader.png) return std::nullopt;
+    reader.info = png_create_info_struct(reader.png);
+    if (!reader.info) return std::nullopt;
+    png_set_user_limits(reader.png, kMaxPictureSide, kMaxPictureSide);
+    PngSource source{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0};
+    png_set_read_fn(reader.png, &source, pngRead);
+    Grid grid(width, height);
+    std::vector<unsigned char> row(static_cast<std::size_t>(width) * 4);
+    if (!pngRowsOrError(reader.png, reader.info, &grid, row.data())) return std::nullopt;
+    return grid.thumbnail();
+}
+
+// Reads the size a PNG declares in its header, so that a small file declaring a vast picture is
+// refused before anything is allocated for it.
+std::optional<std::pair<int, int>> pngDeclaredSize(std::string_view bytes) {
+    if (bytes.size() < 24) return std::nullopt;
+    auto b = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::uint32_t w = bigEndian(b + 16, 4);
+    std::uint32_t h = bigEndian(b + 20, 4);
+    if (w == 0 || h == 0 || w > kMaxPictureSide || h > kMaxPictureSide) return std::nullopt;
+    return std::pair{static_cast<int>(w), static_cast<int>(h)};
 }
 
 }  // namespace
 
+std::pair<int, int> jpegDecodeSize(int width, int height) {
+    std::pair<int, int> best{width, height};
+    int count = 0;
+    const tjscalingfactor* factors = tjGetScalingFactors(&count);
+    for (int i = 0; factors && i < count; ++i) {
+        const tjscalingfactor& f = factors[i];
+        if (f.num >= f.denom) continue;
+        int w = TJSCALED(width, f);
+        int h = TJSCALED(height, f);
+        if (std::min(w, h) < kMinDecodedSide) continue;
+        if (static_cast<long long>(w) * h < static_cast<long long>(best.first) * best.second)
+            best = {w, h};
+    }
+    return best;
+}
+
 std::optional<Thumbnail> PictureMatcher::thumbnailOf(std::string_view bytes) {
-    // Only the two formats pictures and photos come in; SDL_image would try many more.
-    if (!isPngOrJpeg(bytes) || bytes.size() > static_cast<std::size_t>(INT32_MAX))
-        return std::nullopt;
-    auto size = declaredSize(bytes);
-    if (!size || size->first == 0 || size->second == 0 || size->first > kMaxSide ||
-        size->second > kMaxSide) {
-        return std::nullopt;
+    // Only the two formats pictures and photos come in.
+    if (isPng(bytes)) {
+        auto size = pngDeclaredSize(bytes);
+        if (!size) return std::nullopt;
+        return pngThumbnail(bytes, size->first, size->second);
     }
-    SurfacePtr surface = decode(bytes);
-    if (!surface) return std::nullopt;
-    const int w = surface->w;
-    const int h = surface->h;
-    const int side = Thumbnail::kSide;
-    std::array<double, side * side * 3> sums{};
-    std::array<int, side * side> counts{};
-    if (SDL_LockSurface(surface.get()) != 0) return std::nullopt;
-    for (int y = 0; y < h; ++y) {
-        const auto* row = static_cast<const unsigned char*>(surface->pixels) +
-                          static_cast<std::ptrdiff_t>(y) * surface->pitch;
-        int cy = y * side / h;
-        for (int x = 0; x < w; ++x) {
-            const unsigned char* p = row + x * 4;
-            double alpha = p[3] / 255.0;
-            int cell = cy * side + x * side / w;
-            for (int c = 0; c < 3; ++c) {
-                // Transparent parts of a word picture show as white, like a picture on a page.
-                sums[static_cast<std::size_t>(cell * 3 + c)] +=
-                    (p[c] / 255.0) * alpha + (1.0 - alpha);
-            }
-            ++counts[static_cast<std::size_t>(cell)];
-        }
-    }
-    SDL_UnlockSurface(surface.get());
-    Thumbnail t;
-    for (std::size_t cell = 0; cell < counts.size(); ++cell) {
-        for (std::size_t c = 0; c < 3; ++c) {
-            double n = counts[cell] > 0 ? counts[cell] : 1;
-            t.cells[cell * 3 + c] =
-                static_cast<float>(counts[cell] > 0 ? sums[cell * 3 + c] / n : 1.0);
-        }
-    }
-    return t;
+    if (isJpeg(bytes)) return jpegThumbnail(bytes);
+    return std::nullopt;
 }
 
 void PictureMatcher::add(int wordId, const Thumbnail& thumbnail) {

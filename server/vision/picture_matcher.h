@@ -2,9 +2,9 @@
 
 #include <array>
 #include <cstddef>
-#include <filesystem>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace wordsky::server {
@@ -22,13 +22,27 @@ struct PictureMatch {
     float distance = 0;  ///< root mean square colour difference per cell, 0 (same) to 1
 };
 
+/// Largest picture side accepted, in pixels, as the file declares it.
+constexpr int kMaxPictureSide = 8192;
+/// A JPEG is decoded scaled down while both its sides stay at least this many pixels.
+constexpr int kMinDecodedSide = 128;
+
+/// The size at which a JPEG of `width` × `height` pixels is decoded: the codec's smallest scale
+/// (down to 1/8, chosen while the file is decoded, not after) that keeps both sides at least
+/// kMinDecodedSide. An 8192 × 8192 photo is decoded as 1024 × 1024, so no accepted JPEG holds
+/// much more than a million pixels; a picture already small keeps its size.
+std::pair<int, int> jpegDecodeSize(int width, int height);
+
 /// A small, honest recogniser: it knows only the game's own word pictures and names the ones
 /// whose 16 × 16 colour grids lie nearest to the photo's. It recognises a photo of a word
 /// picture (from a screen or a print) and otherwise offers the closest-looking words.
+/// Immutable once filled, so any thread may call nearest().
 class PictureMatcher {
   public:
-    /// Decodes a PNG or JPEG file held in `bytes` into a thumbnail; nullopt when it is neither or
-    /// is corrupt. Pictures larger than 8192 pixels on a side are refused.
+    /// Decodes a PNG or JPEG file held in `bytes` into a thumbnail; nullopt when it is neither,
+    /// is corrupt or declares more than kMaxPictureSide pixels on a side. A JPEG is decoded at
+    /// jpegDecodeSize; a PNG is read row by row into the grid, so only one row is ever held.
+    /// Safe on any thread.
     static std::optional<Thumbnail> thumbnailOf(std::string_view bytes);
 
     /// Adds the picture of `wordId`.

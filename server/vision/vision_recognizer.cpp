@@ -20,30 +20,26 @@ const char* kIsoCodes[] = {"en", "tr", "de", "ru", "es", "it", "az", "fr", "nl",
 
 }  // namespace
 
-VisionRecognizer::VisionRecognizer(const WordCatalog& words, std::filesystem::path imagesRoot,
+VisionRecognizer::VisionRecognizer(const WordCatalog& words,
+                                   const std::filesystem::path& imagesRoot,
                                    const SoundIndex& sounds)
-    : words_(words), imagesRoot_(std::move(imagesRoot)), sounds_(sounds) {}
-
-void VisionRecognizer::loadPictures() {
-    matcher_ = std::make_unique<PictureMatcher>();
+    : words_(words), sounds_(sounds) {
     std::set<std::string> seen;
     for (const auto& word : words_.words()) {
         const std::string& english = word.names[0];
         if (english.empty() || english.find('/') != std::string::npos ||
             !seen.insert(english).second)
             continue;
-        auto bytes = readFile(imagesRoot_ / (english + ".png"));
+        auto bytes = readFile(imagesRoot / (english + ".png"));
         if (!bytes) continue;
-        if (auto thumbnail = PictureMatcher::thumbnailOf(*bytes))
-            matcher_->add(word.id, *thumbnail);
+        if (auto thumbnail = PictureMatcher::thumbnailOf(*bytes)) matcher_.add(word.id, *thumbnail);
     }
-    logLine(spdlog::level::info, "vision_pictures", {{"loaded", std::to_string(matcher_->size())}});
+    logLine(spdlog::level::info, "vision_pictures", {{"loaded", std::to_string(matcher_.size())}});
 }
 
-nlohmann::json VisionRecognizer::recognise(const Thumbnail& photo, int language) {
-    if (!matcher_) loadPictures();
+nlohmann::json VisionRecognizer::recognise(const Thumbnail& photo, int language) const {
     nlohmann::json reply = nlohmann::json::array();
-    for (const PictureMatch& match : matcher_->nearest(photo, kMaxRecognisedWords)) {
+    for (const PictureMatch& match : matcher_.nearest(photo, kMaxRecognisedWords)) {
         const WordCatalog::Word* word = words_.word(match.wordId);
         if (!word) continue;
         double score = 1.0 - match.distance;

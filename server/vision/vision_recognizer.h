@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "server/vision/picture_matcher.h"
@@ -17,22 +16,20 @@ constexpr std::size_t kMaxRecognisedWords = 5;
 /// English word, its name in the requested language and its pronunciation file.
 class VisionRecognizer {
   public:
-    /// `imagesRoot` holds "<english>.png" per word; the pictures are read on first use.
-    VisionRecognizer(const WordCatalog& words, std::filesystem::path imagesRoot,
+    /// Reads the word pictures, "<english>.png" per word in `imagesRoot`, once: their grids are
+    /// what every photo is compared with.
+    VisionRecognizer(const WordCatalog& words, const std::filesystem::path& imagesRoot,
                      const SoundIndex& sounds);
 
     /// The reply array for `photo` in language `language` (index 0 to 10): up to five objects
     /// with "description", "score", "topicality", "locale", "translatedWord" and "soundWord".
-    /// Empty when no word picture is available.
-    nlohmann::json recognise(const Thumbnail& photo, int language);
+    /// Empty when no word picture is available. Safe on any thread.
+    nlohmann::json recognise(const Thumbnail& photo, int language) const;
 
   private:
-    void loadPictures();
-
     const WordCatalog& words_;
-    std::filesystem::path imagesRoot_;
     const SoundIndex& sounds_;
-    std::unique_ptr<PictureMatcher> matcher_;
+    PictureMatcher matcher_;
 };
 
 }  // namespace wordsky::server

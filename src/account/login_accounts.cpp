@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "account/nickname_rules.h"
+#include "content/language_index.h"
 #include "content/localization_key.h"
 #include "core/languages.h"
 #include "core/popup.h"
@@ -27,9 +28,6 @@ namespace {
 
 constexpr Color kGrey{0.25f, 0.25f, 0.25f, 1.0f};
 constexpr Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
-constexpr int kTargetLanguages = 11;
-/// Azerbaijani: offered as a native language, not (yet) as one to learn.
-constexpr int kUnlearnableLanguage = 6;
 
 std::string trim(const std::string& s) {
     const char* space = " \t\r\n\f\v";
@@ -107,7 +105,7 @@ void LoginAccounts::registerOperations(OperationTable& t) {
     t.add("genderMale", [this] { genderMale(); });
     t.add("genderFemale", [this] { genderFemale(); });
     t.add("changeTargetLanguage", [this](int id) {
-        if (id < 0 || id >= kTargetLanguages) {
+        if (id < 0 || id >= kLanguageCount) {
             log().warn("LoginAccounts: changeTargetLanguage needs a language index 0 to 10, got {}",
                        id);
             return;
@@ -302,6 +300,9 @@ void LoginAccounts::SocketLoginResponse(const net::SocketIOEvent& e) {
     newUserButtonClicked = false;
     progressNumber = 1.0f;
     const std::string response = net::fieldText(e.data, "response").value_or("");
+    // From these answers on the server knows the player, and takes the tracking held so far.
+    if (response == "true" || response == "trueButNew" || response == "goMainMenu")
+        lang_->trackingLoginAccepted();
     if (response == "true") {
         storeUserIdAndName(e);
         prefSet(world().prefs(), pref::characterName,
@@ -313,6 +314,10 @@ void LoginAccounts::SocketLoginResponse(const net::SocketIOEvent& e) {
     }
     if (response == "trueButNew") {
         storeUserIdAndName(e);
+        // A server that names the new player's starting character lets the first menu show
+        // its portrait; without it the portrait stays empty until the next login.
+        if (auto character = net::fieldText(e.data, "character"))
+            prefSet(world().prefs(), pref::characterName, *character);
         sendPushToken();
         if (usernameInput_) {
             if (auto* field = usernameInput_->getComponent<InputField>())

@@ -9,7 +9,9 @@
 #include "core/scene_names.h"
 #include "core/socket_io_component.h"
 #include "core/words_system.h"
+#include "economy/economy_registration.h"
 #include "engine/world.h"
+#include "menu/menu_registration.h"
 #include "platform/firebase_functions.h"
 #include "platform/platform_registration.h"
 #include "sdk/desktop_remote_config.h"
@@ -21,6 +23,8 @@ void registerGame(World& world) {
     registerCore(world);
     registerPlatform(world);
     registerAccount(world);
+    registerMenu(world);
+    registerEconomy(world);
 }
 
 /// Fails the start, naming what is missing, instead of a null on some later screen.

@@ -9,6 +9,10 @@ namespace wordsky {
 /// Number of languages of the game: language indexes run from 0 to kLanguageCount - 1.
 inline constexpr int kLanguageCount = 11;
 
+/// Azerbaijani is offered as a native language but cannot be learned: the server counts no
+/// answers in it, so every screen that picks a target language refuses it.
+inline constexpr int kUnlearnableLanguage = 6;
+
 /// The language index of each language. The index selects the interface language, the native
 /// and target language preferences and the column of the word database.
 enum LanguageIndex : int {

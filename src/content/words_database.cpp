@@ -225,7 +225,7 @@ std::vector<std::string> WordDatabase::gorselTest(const PictureExists& pictureEx
     std::vector<std::string> missing;
     std::string list;
     for (const Word& word : words_) {
-        if (pictureExists("Words/Images/" + word.english)) continue;
+        if (pictureExists(wordPicture(word))) continue;
         missing.push_back(word.english);
         list += ", " + word.english;
     }

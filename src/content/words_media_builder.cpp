@@ -209,13 +209,12 @@ std::vector<MediaJob> planJobs(const MediaSettings& settings, const EmojiFont& f
                                      settings.wordEmojiTable.string() +
                                      "; regenerate the word files with `wordsky-content words`");
         }
-        addPicture("Words/Images/" + word.english, emoji->second);
+        addPicture(wordPicture(word), emoji->second);
         for (int column = 0; column < kWordColumnCount; ++column) {
             const std::string text = word.text(column);
             const char* voice = kVoices[column];
             jobs.push_back(
-                {"Words/Sounds/" + word.english + "/" + word.english + "_" +
-                     std::string(languageName(column)) + ".ogg",
+                {wordSound(word, languageName(column)) + ".ogg",
                  keyOf(std::string(kSoundRecipe) + "|" + tools + "|" + voice + "|" + text),
                  [text, voice] { return speak(text, voice); }});
         }

@@ -63,4 +63,12 @@ Word::Word(std::int32_t newId, std::int32_t newCategoryID, std::int32_t newEpiso
 EpisodeWords::EpisodeWords(std::int32_t newId, std::vector<std::int32_t> newWords)
     : id(newId), words(std::move(newWords)) {}
 
+std::string wordPicture(const Word& word) {
+    return "Words/Images/" + word.english;
+}
+
+std::string wordSound(const Word& word, std::string_view languageName) {
+    return "Words/Sounds/" + word.english + "/" + word.english + "_" + std::string(languageName);
+}
+
 }  // namespace wordsky

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace wordsky {
@@ -57,6 +58,13 @@ struct Word : NamedInColumns {
     Word(std::int32_t newId, std::int32_t newCategoryID, std::int32_t newEpisodeID,
          const ColumnTexts& names);
 };
+
+/// The resource path of a word's picture: "Words/Images/<english>".
+std::string wordPicture(const Word& word);
+
+/// The resource path of a word's pronunciation in a language, given by its language name
+/// ("English" ... "Ukrainian"): "Words/Sounds/<english>/<english>_<languageName>".
+std::string wordSound(const Word& word, std::string_view languageName);
 
 /// The playable word list of an episode ("Words/words2"): 0-based word ids in file order.
 struct EpisodeWords {

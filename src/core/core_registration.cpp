@@ -12,6 +12,7 @@
 #include "core/widgets/live_value_widgets.h"
 #include "core/widgets/multiple_scroll_view.h"
 #include "core/widgets/page_switch_widgets.h"
+#include "core/widgets/popup_close_button.h"
 #include "core/words_system.h"
 #include "engine/world.h"
 
@@ -36,6 +37,7 @@ void registerCore(World& world) {
     r.add<Profile_Portfolio>("Profile_Portfolio");
     r.add<Task_Achievement>("Task_Achievement");
     r.add<MuteWhenAnimationEnds>("MuteWhenAnimationEnds");
+    r.add<PopupCloseButton>("PopupCloseButton");
 
     world.scenes().add(scene::Startup, "Scenes/Startup",
                        [] { return std::make_unique<LoadAwake>(); });

@@ -23,11 +23,13 @@ void GetLanguageText::start() {
         labelText(service<Languages>().choice(), textName_, convertUpperWord, convertLowerWord);
     auto* label = node().getComponent<Text>();
     if (!label) return;
-    if (!label->rich()) {
-        label->setFont(
-            std::string(labelFontResource(prefGet(world().prefs(), pref::nativeLanguage))));
-    }
+    useNativeLanguageFont(*label, world().prefs());
     label->setText(text);
+}
+
+void useNativeLanguageFont(Text& label, const Prefs& prefs) {
+    if (label.rich()) return;
+    label.setFont(std::string(labelFontResource(prefGet(prefs, pref::nativeLanguage))));
 }
 
 }  // namespace wordsky

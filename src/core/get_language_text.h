@@ -6,6 +6,9 @@
 
 namespace wordsky {
 
+class Prefs;
+class Text;
+
 /// A fixed label: when it starts it shows the hub's text of `textName` (upper or lower case
 /// on request) and, on a plain text, the font of the player's native language.
 class GetLanguageText : public Component {
@@ -23,5 +26,10 @@ class GetLanguageText : public Component {
   private:
     std::string textName_;
 };
+
+/// Gives a plain text the font of the player's native language ("nativeLanguage"), as every
+/// fixed label gets it; a rich text keeps its own. For texts that code writes in the native
+/// language.
+void useNativeLanguageFont(Text& label, const Prefs& prefs);
 
 }  // namespace wordsky

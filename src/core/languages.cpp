@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "content/language_index.h"
+#include "content/success_rate.h"
 #include "core/localization_manager.h"
 #include "core/popup.h"
 #include "core/scene_switch.h"
@@ -62,10 +63,34 @@ std::string Languages::eventText(const Event& event) {
     return text;
 }
 
+bool Languages::serverKnowsPlayer() const {
+    const auto& session = service<core::SocketIOComponent>();
+    return loginSid_ && session.IsConnected() && session.sid() == *loginSid_;
+}
+
 void Languages::trackEvent(const std::string& key, const std::vector<EventData>& datas) {
-    const std::string text = eventText({key, datas});
-    // Nothing is kept for later: with the session down the event is lost.
-    service<core::SocketIOComponent>().Emit("playerEvent", {{"event", text}});
+    std::string text = eventText({key, datas});
+    if (serverKnowsPlayer()) {
+        service<core::SocketIOComponent>().Emit("playerEvent", {{"event", text}});
+        return;
+    }
+    if (heldEvents_.size() == kHeldTrackingEvents) {
+        heldEvents_.pop_front();
+        if (!heldOverflowLogged_)
+            log().warn("tracking: more than {} events before a login; the oldest are dropped",
+                       kHeldTrackingEvents);
+        heldOverflowLogged_ = true;
+    }
+    heldEvents_.push_back(std::move(text));
+}
+
+void Languages::trackingLoginAccepted() {
+    loginSid_ = service<core::SocketIOComponent>().sid();
+    heldOverflowLogged_ = false;
+    while (!heldEvents_.empty() && serverKnowsPlayer()) {
+        service<core::SocketIOComponent>().Emit("playerEvent", {{"event", heldEvents_.front()}});
+        heldEvents_.pop_front();
+    }
 }
 
 Node* Languages::notificationPopup(const std::string& Header, const std::string& Content,
@@ -100,6 +125,10 @@ std::string Languages::GetText(const std::string& textName) const {
 }
 std::string Languages::getLanguageName(int language) const {
     return std::string(choice_->getLanguageName(language));
+}
+
+float Languages::basariOraniHesaplama(float dogruSayisi, float yanlisSayisi) {
+    return successRate(dogruSayisi, yanlisSayisi);
 }
 
 }  // namespace wordsky

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,8 +38,19 @@ class Languages : public Component {
     /// `sceneName` and records tracking event "3" (see `switchScene`).
     void SceneLoad(const std::string& sceneName);
 
+    /// Records the tracking event `key` with `datas`: it goes to the server as "playerEvent"
+    /// when the server knows the player on the current connection. The server refuses
+    /// tracking before a login, so until then (and after a reconnect, until the next login)
+    /// the events are held in order, at most kHeldTrackingEvents of them (the oldest go
+    /// first); they are held in memory only, so a quit before the login loses them.
     void trackEvent(const std::string& key, const std::vector<EventData>& datas);
     void trackEvent(const std::string& key) { trackEvent(key, {}); }
+    /// The server accepted a login on the current connection (the login screen calls it): the
+    /// held events go out in order, and later ones at once until the connection changes.
+    void trackingLoginAccepted();
+    /// Tracking events held for want of a login, oldest first.
+    const std::deque<std::string>& heldTrackingEvents() const { return heldEvents_; }
+    static constexpr std::size_t kHeldTrackingEvents = 64;
     static EventData CreateEventData(const std::string& key, const std::string& value) {
         return {key, value};
     }
@@ -58,6 +71,10 @@ class Languages : public Component {
     std::string getLanguageName(int language) const;
     const LanguageChoice& choice() const { return *choice_; }
 
+    /// The success rate of `dogruSayisi` right and `yanlisSayisi` wrong answers, in percent
+    /// with one decimal (see `successRate`: single precision, halves to even).
+    static float basariOraniHesaplama(float dogruSayisi, float yanlisSayisi);
+
     // Popup templates (prefab names under "Prefabs/").
     const std::string& smallPopup() const { return smallPopup_; }
     const std::string& mediumPopup() const { return mediumPopup_; }
@@ -66,7 +83,13 @@ class Languages : public Component {
     const std::string& completionBanner() const { return completionBanner_; }
 
   private:
+    bool serverKnowsPlayer() const;
+
     std::unique_ptr<PrefsLanguageAdapter> prefsAdapter_;
+    std::deque<std::string> heldEvents_;
+    /// The session id of the connection on which the last login was accepted.
+    std::optional<std::string> loginSid_;
+    bool heldOverflowLogged_ = false;
     std::unique_ptr<LanguageChoice> choice_;
     std::string smallPopup_ = "Popups/SmallPopup";
     std::string mediumPopup_ = "Popups/MediumPopup";

@@ -252,6 +252,8 @@ void SocketIOComponent::drainEvents() {
     }
     for (const auto& queued : events) {
         if (queued.sid) sid_ = *queued.sid;
+        // A closed connection has no session id; the handlers of its close see it gone.
+        if (queued.checkScene) sid_.clear();
         dispatch(queued.event, queued.source);
         if (queued.checkScene) checkScene();
     }

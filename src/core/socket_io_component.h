@@ -94,7 +94,8 @@ class SocketIOComponent final : public Component {
     /// SocketIOStart has run.
     bool socketIsReady() const { return socketIsReady_; }
     bool isPaused() const { return isPaused_.load(); }
-    /// Engine.IO session id of the current connection, empty before the first open packet.
+    /// Engine.IO session id of the current connection: empty before the first open packet and
+    /// from a close until the next one.
     const std::string& sid() const { return sid_; }
 
     /// Appends `callback` to the handlers of `ev` and returns its registration id. Adding

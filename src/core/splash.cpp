@@ -42,7 +42,9 @@ void Splash::start() {
     lang_ = &service<Languages>();
     socket_ = &service<core::SocketIOComponent>();
     prefSet(prefs, pref::activeVsPage, 0);
-    prefSet(prefs, pref::targetLanguage, 0);
+    // The target language is kept from one start to the next: resetting it here (to English)
+    // undid every choice, since a change of it in the menu goes through this scene and the
+    // next login would send the reset value to the server. A first run still starts at 0.
     if (prefGet(prefs, pref::privacyPolicy) != 1) {
         setFirstOpenSettings();
         privacyPolicyPopUpCreate();

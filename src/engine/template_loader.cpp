@@ -198,9 +198,10 @@ std::unique_ptr<Node> TemplateLoader::buildNode(const Parsed& file, const Templa
                                props.has("pivot") || props.has("pos") || props.has("size") ||
                                props.has("anchor");
         if (rectGiven) node->hasRect = true;
-        if ((props.has("pos") || props.has("size")) && !props.has("anchor") &&
-            !props.has("anchorMin") && !props.has("anchorMax")) {
-            // A sized element without anchors sits at the centre of its parent.
+        if (element.tag == "node" && (props.has("pos") || props.has("size")) &&
+            !props.has("anchor") && !props.has("anchorMin") && !props.has("anchorMax")) {
+            // A sized element without anchors sits at the centre of its parent. An instance
+            // keeps the anchors of its prefab and only moves or resizes it.
             node->rect.anchorMin = {0.5f, 0.5f};
             node->rect.anchorMax = {0.5f, 0.5f};
         }

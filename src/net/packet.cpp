@@ -136,10 +136,17 @@ std::string encode(const Packet& packet) {
 }
 
 std::optional<Packet> decode(std::string_view frame) {
+    std::string error;
+    auto packet = decode(frame, error);
+    if (!packet)
+        spdlog::warn("net: dropped undecodable frame of {} bytes: {}", frame.size(), error);
+    return packet;
+}
+
+std::optional<Packet> decode(std::string_view frame, std::string& error) {
     Reader in{frame, {}};
     auto packet = decodeFrame(in);
-    if (!packet)
-        spdlog::warn("net: dropped undecodable frame of {} bytes: {}", frame.size(), in.error);
+    if (!packet) error = std::move(in.error);
     return packet;
 }
 

@@ -63,6 +63,10 @@ std::string encode(const Packet& packet);
 /// not an object or array, an id that does not fit in an int, malformed JSON).
 std::optional<Packet> decode(std::string_view frame);
 
+/// Reads one text frame as decode() does but writes no log line: on failure `error` says why.
+/// For a caller that keeps its own account of the frames it refuses (the server).
+std::optional<Packet> decode(std::string_view frame, std::string& error);
+
 /// Engine.IO Open packet with the handshake object (server side), e.g. {"sid": "...", ...}.
 Packet makeOpenPacket(nlohmann::json handshake);
 /// Engine.IO Close packet, text "1".

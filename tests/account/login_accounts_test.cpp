@@ -131,15 +131,49 @@ TEST_F(Login, AnAcceptedLoginStoresTrimmedNamesSendsThePushTokenAndTracks) {
     EXPECT_EQ(prefGet(prefs(), pref::userName), "Night Owl");
     EXPECT_EQ(prefGet(prefs(), pref::characterName), "Panda");
     EXPECT_EQ(waitEmitted("myFCMToken")["fcmToken"], token);
-    EXPECT_EQ(waitEmitted("playerEvent")["event"], "{'key':'1','data':[]}");
+    // After the screen's own event, held until now.
+    EXPECT_EQ(waitEmitted("playerEvent", 2)["event"], "{'key':'1','data':[]}");
     h->advance(2.0);  // a bar from empty takes 1 / 0.65 s
     EXPECT_EQ(h->world().currentSceneName(), "MainMenu");
 }
 
-TEST_F(Login, TheTargetLanguageSentIsZeroAfterEveryStart) {
+TEST_F(Login, TrackingWaitsForTheServerToKnowThePlayerAndThenGoesOutInOrder) {
+    const std::string loginScreen = "{'key':'3','data':[{'key':'scene','value':'LoginAccounts'}]}";
+    const std::string loggedIn = "{'key':'1','data':[]}";
+    struct Case {
+        nlohmann::json reply;
+        std::vector<std::string> sent;
+    };
+    const Case cases[] = {
+        {{{"response", "true"}, {"userID", "7"}, {"username", "Owl"}, {"character", "Fox"}},
+         {loginScreen, loggedIn}},
+        {{{"response", "trueButNew"}, {"userID", "8"}, {"username", ""}}, {loginScreen}},
+        {{{"response", "goMainMenu"}, {"character", "Fox"}}, {loginScreen}},
+        {{{"response", "versionOutdate"}}, {}},
+    };
+    country.answer(200, kTurkey);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply.dump());
+        boot();
+        waitEmitted("login");
+        h->advance(0.2);
+        EXPECT_EQ(server().countEmitted("playerEvent"), 0) << "the server refuses it before login";
+        reply(c.reply);
+        if (!c.sent.empty()) waitEmitted("playerEvent", static_cast<int>(c.sent.size()));
+        h->advance(0.2);
+        std::vector<std::string> sent;
+        for (const auto& e : server().emitted()) {
+            if (e.name == "playerEvent") sent.push_back((*e.data)["event"].get<std::string>());
+        }
+        EXPECT_EQ(sent, c.sent);
+    }
+}
+
+TEST_F(Login, TheTargetLanguageChosenBeforeIsSentAgainAfterARestart) {
     country.answer(200, kTurkey);
     boot([](Prefs& p) { prefSet(p, pref::targetLanguage, 5); });
-    EXPECT_EQ(waitEmitted("login")["targetLanguage"], "0");
+    EXPECT_EQ(waitEmitted("login")["targetLanguage"], "5");
+    EXPECT_EQ(prefGet(prefs(), pref::targetLanguage), 5);
 }
 
 struct NewPlayer : LoginFixture {
@@ -152,7 +186,10 @@ struct NewPlayer : LoginFixture {
         boot();
         openedAt = h->world().clock().unscaledTime();
         waitEmitted("login");
-        reply({{"response", "trueButNew"}, {"userID", "u-9"}, {"username", "Guest123"}});
+        reply({{"response", "trueButNew"},
+               {"userID", "u-9"},
+               {"username", "Guest123"},
+               {"character", "Fox"}});
         h->advance(0.5);
     }
     InputField& nickname() {
@@ -187,6 +224,7 @@ TEST_F(NewPlayer, ASocialAccountCanStillSignInWhileTheNicknameStepIsOpen) {
 TEST_F(NewPlayer, StepOneOpensWithTheOfferedNameAndAGenderChosen) {
     EXPECT_EQ(stepState("FirstLoginStep1"), "OpenPopup");
     EXPECT_EQ(nickname().text(), "Guest123");
+    EXPECT_EQ(prefGet(h->prefs(), pref::characterName), "Fox") << "for the first menu's portrait";
     EXPECT_TRUE(h->showsText("NICKNAME"));
     EXPECT_TRUE(login().gender == 1 || login().gender == 2);
     h->press("genderFemale");

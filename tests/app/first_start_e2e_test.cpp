@@ -1,5 +1,5 @@
 // The real client against the real reference server on a free loopback port, driven by the
-// first-start script. Skipped only when the two programs have not been built.
+// scripts of data/. Skipped only when the two programs have not been built.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
@@ -61,56 +62,107 @@ int waitExit(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-TEST(FirstStart, ANewPlayerGoesFromTheConsentToTheMainMenuOnTheReferenceServer) {
-    const fs::path bin = fs::path(WORDSKY_BINARY_DIR) / "bin";
-    if (!fs::exists(bin / "wordsky") || !fs::exists(bin / "wordsky-server"))
-        GTEST_SKIP() << "the programs are not built";
-    harness::TempDir dir;
+const fs::path kBin = fs::path(WORDSKY_BINARY_DIR) / "bin";
 
-    const pid_t server =
-        spawnLogged({(bin / "wordsky-server").string(), "--port", "0", "--database",
-                     (dir.path() / "server.db").string(), "--content",
-                     (fs::path(WORDSKY_BINARY_DIR) / "generated").string(), "--resources",
-                     WORDSKY_RESOURCES_DIR},
-                    dir.path() / "server.log");
-    ASSERT_GT(server, 0);
-    std::smatch port;
-    const std::regex listening(R"(listening address=\S+ port=(\d+))");
-    std::string serverLog;
-    for (int i = 0; i < 300 && !std::regex_search(serverLog, port, listening); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        serverLog = readFile(dir.path() / "server.log");
+bool programsBuilt() {
+    return fs::exists(kBin / "wordsky") && fs::exists(kBin / "wordsky-server");
+}
+
+/// wordsky-server on a free loopback port with its database in `folder`, stopped with
+/// SIGTERM by stop() or at the end.
+class ReferenceServer {
+  public:
+    explicit ReferenceServer(const fs::path& folder) : log_(folder / "server.log") {
+        pid_ = spawnLogged({(kBin / "wordsky-server").string(), "--port", "0", "--database",
+                            (folder / "server.db").string(), "--content",
+                            (fs::path(WORDSKY_BINARY_DIR) / "generated").string(), "--resources",
+                            WORDSKY_RESOURCES_DIR},
+                           log_);
+        std::smatch port;
+        const std::regex listening(R"(listening address=\S+ port=(\d+))");
+        for (int i = 0; pid_ > 0 && i < 300; ++i) {
+            const std::string text = log();
+            if (std::regex_search(text, port, listening)) {
+                address_ = "http://127.0.0.1:" + port[1].str();
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     }
-    if (port.empty()) {
-        kill(server, SIGTERM);
-        waitExit(server);
-        FAIL() << "the server did not start:\n" << serverLog;
+    ~ReferenceServer() { stop(); }
+
+    /// "http://127.0.0.1:PORT"; empty when the server did not start.
+    const std::string& address() const { return address_; }
+    std::string log() const { return readFile(log_); }
+    /// Stops the server and returns its exit status (-1 when it was not running).
+    int stop() {
+        if (pid_ <= 0) return -1;
+        kill(pid_, SIGTERM);
+        const int status = waitExit(pid_);
+        pid_ = -1;
+        return status;
     }
 
-    const fs::path shots = dir.path() / "shots";
-    fs::create_directories(shots);
-    const std::string flow =
-        replaceAll(replaceAll(readFile(fs::path(WORDSKY_TEST_DATA_DIR) / "first_start_flow.txt"),
-                              "SHOTS", shots.string()),
-                   "NICKNAME_HERE", "Nightowl");
-    std::ofstream(dir.path() / "flow.txt") << flow;
+  private:
+    fs::path log_;
+    pid_t pid_ = -1;
+    std::string address_;
+};
+
+/// Runs the client headless on `script` (a file of data/ with `replacements` made) with its
+/// data in `dataFolder`, and returns its exit status; its log goes to `dataFolder`/client.log.
+int runClient(const std::string& server, const fs::path& dataFolder, const std::string& script,
+              const std::vector<std::pair<std::string, std::string>>& replacements) {
+    std::string flow = readFile(fs::path(WORDSKY_TEST_DATA_DIR) / script);
+    for (const auto& [from, to] : replacements) flow = replaceAll(flow, from, to);
+    fs::create_directories(dataFolder);
+    std::ofstream(dataFolder / "flow.txt") << flow;
     const pid_t client = spawnLogged(
-        {(bin / "wordsky").string(), "--headless", "--language", "en_US.UTF-8", "--data",
-         (dir.path() / "client").string(), "--server", "http://127.0.0.1:" + port[1].str(),
-         "--script", (dir.path() / "flow.txt").string()},
-        dir.path() / "client.log");
-    ASSERT_GT(client, 0);
-    const int clientExit = waitExit(client);
-    kill(server, SIGTERM);
-    EXPECT_EQ(waitExit(server), 0);
+        {(kBin / "wordsky").string(), "--headless", "--language", "en_US.UTF-8", "--data",
+         dataFolder.string(), "--server", server, "--script", (dataFolder / "flow.txt").string()},
+        dataFolder / "client.log");
+    return client > 0 ? waitExit(client) : -1;
+}
 
-    ASSERT_EQ(clientExit, 0) << readFile(dir.path() / "client.log");
+nlohmann::json readJson(const fs::path& file) {
+    std::ifstream in(file);
+    return nlohmann::json::parse(in, nullptr, false);
+}
+
+/// A reference server of its own in a temporary folder, with a folder for screenshots and
+/// dumps; the test is skipped when the programs have not been built.
+struct EndToEnd : ::testing::Test {
+    harness::TempDir dir;
+    std::unique_ptr<ReferenceServer> reference;
+    fs::path shots;
+
+    void SetUp() override {
+        if (!programsBuilt()) GTEST_SKIP() << "the programs are not built";
+        reference = std::make_unique<ReferenceServer>(dir.path());
+        ASSERT_FALSE(reference->address().empty()) << "the server did not start:\n"
+                                                   << reference->log();
+        shots = dir.path() / "shots";
+        fs::create_directories(shots);
+    }
+    ReferenceServer& server() { return *reference; }
+};
+
+TEST_F(EndToEnd, ANewPlayerGoesFromTheConsentToTheMainMenuOnTheReferenceServer) {
+    const fs::path client = dir.path() / "client";
+    const int clientExit = runClient(server().address(), client, "first_start_flow.txt",
+                                     {{"SHOTS", shots.string()}, {"NICKNAME_HERE", "Nightowl"}});
+    const std::string serverLog = server().log();
+    EXPECT_EQ(server().stop(), 0);
+
+    ASSERT_EQ(clientExit, 0) << readFile(client / "client.log");
+    EXPECT_EQ(serverLog.find("event=playerEvent"), std::string::npos) << "tracking was refused:\n"
+                                                                      << serverLog;
     for (const char* shot :
          {"1-consent", "2-splash", "3-login", "4-nickname", "5-target-language", "6-main-menu"}) {
         const fs::path file = shots / (std::string(shot) + ".png");
         EXPECT_TRUE(fs::exists(file) && fs::file_size(file) > 1000) << shot;
     }
-    EXPECT_NE(readFile(dir.path() / "client.log").find("MainMenu: arrived"), std::string::npos);
+    EXPECT_NE(readFile(client / "client.log").find("MainMenu: arrived"), std::string::npos);
 
     // Each step's dump shows where the player is and what the game has stored so far.
     struct Step {
@@ -137,6 +189,87 @@ TEST(FirstStart, ANewPlayerGoesFromTheConsentToTheMainMenuOnTheReferenceServer) 
     std::ifstream consent(shots / "1-consent.json");
     EXPECT_FALSE(nlohmann::json::parse(consent)["prefs"].contains("privacyPolicy"))
         << "nothing agreed before the tap";
+}
+
+/// The text shown by the node at `path` in a dump ("" when it shows none).
+std::string dumpedText(const nlohmann::json& dump, const std::string& path) {
+    for (const auto& node : dump["nodes"]) {
+        if (node.value("path", "") == path) return node.value("text", "");
+    }
+    return "";
+}
+
+TEST_F(EndToEnd, APlayerLooksAroundTheMenuRenamesRedeemsACodeAndChangesTheTargetLanguage) {
+    const fs::path client = dir.path() / "client";
+    ASSERT_EQ(runClient(server().address(), client, "first_start_flow.txt",
+                        {{"SHOTS", shots.string()}, {"NICKNAME_HERE", "Kestrel"}}),
+              0)
+        << readFile(client / "client.log");
+    ASSERT_EQ(
+        runClient(server().address(), client, "main_menu_flow.txt", {{"SHOTS", shots.string()}}), 0)
+        << readFile(client / "client.log");
+    const std::string serverLog = server().log();
+    EXPECT_EQ(server().stop(), 0);
+
+    const auto afterCode = readJson(shots / "menu-after-code.json");
+    EXPECT_EQ(afterCode["prefs"]["userName"], "Barnowl");
+    EXPECT_EQ(dumpedText(afterCode, "Canvas/TopBar/TPBalance/Value"), "500")
+        << "the code's 500 TP, reloaded after the answer";
+    EXPECT_NE(serverLog.find("nickname_change player=1 response=true"), std::string::npos);
+    EXPECT_NE(serverLog.find("promo_code player=1 response=true code=WORDSKY-TP"),
+              std::string::npos);
+
+    const auto back = readJson(shots / "menu-new-language.json");
+    EXPECT_EQ(back["scene"], "MainMenu");
+    EXPECT_EQ(back["prefs"]["targetLanguage"], 3) << "Russian, kept through the splash and login";
+    for (const char* shot : {"menu-0-store", "menu-1-tasks", "menu-2-home", "menu-3-friends",
+                             "menu-4-profile", "menu-4-settings"}) {
+        EXPECT_TRUE(fs::exists(shots / (std::string(shot) + ".png"))) << shot;
+    }
+}
+
+TEST_F(EndToEnd, ASocialAccountSignsInThroughTheNicknameStepOnANewDevice) {
+    const std::string services = nlohmann::json{{"socialLogin",
+                                                 {{"id", "s-4711"},
+                                                  {"first_name", "Grace"},
+                                                  {"last_name", "Hopper"},
+                                                  {"email", "grace@example.org"}}}}
+                                     .dump();
+
+    // The account's first device makes it a player with a nickname.
+    const fs::path first = dir.path() / "first-device";
+    dir.write("first-device/services.json", services);
+    ASSERT_EQ(runClient(server().address(), first, "social_account_flow.txt",
+                        {{"SHOTS", shots.string()}}),
+              0)
+        << readFile(first / "client.log");
+    const auto guest = readJson(shots / "first-device-guest.json");
+    const auto account = readJson(shots / "first-device.json");
+    ASSERT_EQ(account["scene"], "MainMenu");
+    EXPECT_EQ(account["prefs"]["userName"], "Gracehopper");
+    EXPECT_NE(account["prefs"]["userID"], guest["prefs"]["userID"])
+        << "the social account is a player of its own, not the device's guest";
+
+    // A new device: a fresh data folder with the same account, signed in from the step.
+    const fs::path second = dir.path() / "second-device";
+    dir.write("second-device/services.json", services);
+    ASSERT_EQ(runClient(server().address(), second, "social_sign_in_flow.txt",
+                        {{"SHOTS", shots.string()}, {"NICKNAME_HERE", "Gracehopper"}}),
+              0)
+        << readFile(second / "client.log");
+    const std::string serverLog = server().log();
+    EXPECT_EQ(server().stop(), 0);
+
+    const auto step = readJson(shots / "nickname-step.json");
+    EXPECT_EQ(step["scene"], "LoginAccounts");
+    EXPECT_NE(step["prefs"]["userID"], account["prefs"]["userID"]) << "still the new guest";
+    const auto menu = readJson(shots / "main-menu.json");
+    EXPECT_EQ(menu["scene"], "MainMenu");
+    EXPECT_EQ(menu["prefs"]["userID"], account["prefs"]["userID"]);
+    EXPECT_EQ(menu["prefs"]["userName"], "Gracehopper");
+    EXPECT_TRUE(fs::exists(shots / "nickname-step.png"));
+    EXPECT_EQ(serverLog.find("event=playerEvent"), std::string::npos) << "tracking was refused:\n"
+                                                                      << serverLog;
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ struct ShellTest : ::testing::Test {
 
     void boot(bool returningPlayer, bool serverUp = true) {
         // A screen with one canvas, where popups go when there is no front canvas.
-        dir.write("Scenes/MainMenu.xml", R"(<scene><node name="Canvas"><Canvas/></node></scene>)");
+        dir.write("Scenes/MenuStandIn.xml",
+                  R"(<scene><node name="Canvas"><Canvas/></node></scene>)");
         dir.write("Scenes/LoginStandIn.xml",
                   R"(<scene><node name="Canvas"><Canvas/></node></scene>)");
         dir.write("Scenes/GameMulti.xml", R"(<scene><node name="Canvas"><Canvas/></node></scene>)");
@@ -47,6 +48,7 @@ struct ShellTest : ::testing::Test {
         o.beforeFirstScreen = [](World& w) {
             // The shell only leads to the login screen; what happens there is tested with it.
             w.scenes().replace(scene::LoginAccounts, "Scenes/LoginStandIn", nullptr);
+            w.scenes().replace(scene::MainMenu, "Scenes/MenuStandIn", nullptr);
             w.scenes().add(scene::GameMulti, "Scenes/GameMulti", nullptr);
             w.scenes().add(scene::Game, "Scenes/Game", nullptr);
         };
@@ -95,8 +97,9 @@ TEST_F(ShellTest, FirstLaunchAsksForConsentThenReachesLoginOverTheSession) {
     h->advance(0.6);
     EXPECT_EQ(h->world().currentSceneName(), "LoginAccounts");
     EXPECT_EQ(
-        trackedScenes(),
-        (std::vector<std::string>{"{'key':'3','data':[{'key':'scene','value':'LoginAccounts'}]}"}));
+        hub().heldTrackingEvents(),
+        (std::deque<std::string>{"{'key':'3','data':[{'key':'scene','value':'LoginAccounts'}]}"}))
+        << "held until the server knows the player";
 }
 
 TEST_F(ShellTest, EverySceneSwitchSendsOneTrackingEventAndResetsTheTimeScale) {
@@ -104,6 +107,8 @@ TEST_F(ShellTest, EverySceneSwitchSendsOneTrackingEventAndResetsTheTimeScale) {
     waitConnected();
     h->advance(3.0);
     ASSERT_EQ(h->world().currentSceneName(), "LoginAccounts");
+    hub().trackingLoginAccepted();  // as the login screen does on the server's yes
+    ASSERT_TRUE(server().waitForEmitted("playerEvent", 1, std::chrono::seconds(2)));
     server().clearEmitted();
     for (const char* scene : {"MainMenu", "Game", "Splash"}) {
         h->world().clock().setTimeScale(0.0);
@@ -118,6 +123,46 @@ TEST_F(ShellTest, EverySceneSwitchSendsOneTrackingEventAndResetsTheTimeScale) {
                                         "{'key':'3','data':[{'key':'scene','value':'Game'}]}",
                                         "{'key':'3','data':[{'key':'scene','value':'Splash'}]}"}));
     EXPECT_EQ(Languages::eventText({"1", {}}), "{'key':'1','data':[]}");
+}
+
+TEST_F(ShellTest, TrackingBeforeALoginIsHeldInOrderUpToItsBoundAndSentOnceTheServerKnowsThePlayer) {
+    boot(true);
+    waitConnected();
+    h->advance(3.0);
+    ASSERT_EQ(h->world().currentSceneName(), "LoginAccounts");
+    const std::size_t bound = Languages::kHeldTrackingEvents;
+    for (std::size_t i = 0; i < bound + 5; ++i)
+        hub().trackEvent("9", {Languages::CreateEventData("n", std::to_string(i))});
+    h->advance(0.2);
+    EXPECT_EQ(server().countEmitted("playerEvent"), 0);
+    ASSERT_EQ(hub().heldTrackingEvents().size(), bound);
+    // The screen's own event and the first four went to make room.
+    EXPECT_EQ(hub().heldTrackingEvents().front(), "{'key':'9','data':[{'key':'n','value':'5'}]}");
+
+    hub().trackingLoginAccepted();
+    ASSERT_TRUE(
+        server().waitForEmitted("playerEvent", static_cast<int>(bound), std::chrono::seconds(5)));
+    const auto sent = trackedScenes();
+    ASSERT_EQ(sent.size(), bound);
+    for (std::size_t i = 0; i < bound; ++i) {
+        EXPECT_EQ(sent[i],
+                  "{'key':'9','data':[{'key':'n','value':'" + std::to_string(i + 5) + "'}]}");
+    }
+    EXPECT_TRUE(hub().heldTrackingEvents().empty());
+
+    // The server closes: the way back through the splash is tracked, and held, since the
+    // new connection is a session the server knows no player on until the next login.
+    server().clearEmitted();
+    server().closeConnection();
+    ASSERT_TRUE(h->runUntil([&] {
+        return server().connectionCount() == 2 && h->world().currentSceneName() == "LoginAccounts";
+    }));
+    h->advance(0.2);
+    EXPECT_EQ(server().countEmitted("playerEvent"), 0);
+    EXPECT_EQ(
+        hub().heldTrackingEvents(),
+        (std::deque<std::string>{"{'key':'3','data':[{'key':'scene','value':'Splash'}]}",
+                                 "{'key':'3','data':[{'key':'scene','value':'LoginAccounts'}]}"}));
 }
 
 TEST_F(ShellTest, AStoppedClockNeverLeavesTheSplash) {

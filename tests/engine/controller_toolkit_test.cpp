@@ -179,7 +179,7 @@ TEST_F(ToolkitTest, RegistriesRefuseASecondClaimOnANameAndReplaceOnlyWhenAsked) 
 
 TEST_F(ToolkitTest, AnInstanceChangesNodesInsideItsPrefabByPath) {
     dir.write("Prefabs/Flag.xml", R"(<prefab>
-  <node name="Flag" size="210,150"><Image preserveAspect="true"/><Button/>
+  <node name="Flag" anchor="0,1" size="210,150"><Image preserveAspect="true"/><Button/>
     <node name="Label"><Text text="?" fontSize="30"/></node>
   </node>
 </prefab>)");
@@ -199,6 +199,8 @@ TEST_F(ToolkitTest, AnInstanceChangesNodesInsideItsPrefabByPath) {
     Node* turkish = flags.find("TurkishFlag");
     ASSERT_NE(turkish, nullptr);
     EXPECT_EQ(turkish->getComponent<Image>()->sprite(), "Images/Flags/Turkish");
+    EXPECT_EQ(turkish->rect.anchorMin, (Vec2{0, 1})) << "moving an instance keeps its anchors";
+    EXPECT_EQ(turkish->rect.anchoredPosition, (Vec2{-115, 250}));
     EXPECT_EQ(turkish->getComponent<Button>()->operation().argument, "1");
     EXPECT_FALSE(turkish->find("Label")->activeSelf());
     EXPECT_EQ(turkish->find("Label")->getComponent<Text>()->text(), "TR");

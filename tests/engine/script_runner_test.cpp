@@ -85,6 +85,7 @@ TEST_F(ScriptTest, AFailingStepStopsTheRunWithItsLineAndReason) {
         {"advance soon\n", 1, "advance needs a number of seconds"},
         {"jump\n", 1, "unknown step \"jump\""},
         {"type Canvas/Ok hi\n", 1, "\"Canvas/Ok\" is not an input field"},
+        {"drag 10 20 30\n", 1, "drag needs FROM_X FROM_Y TO_X TO_Y"},
     };
     for (const auto& c : cases) {
         const auto r = h->runScript(c.script);

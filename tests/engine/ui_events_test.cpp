@@ -97,6 +97,28 @@ TEST_F(UiTest, ADragOnAListRowScrollsTheListInsteadOfPressingTheRow) {
         << "stops at the end of the content";
 }
 
+TEST(ScrollView, MovesTheChildItsTemplateNamesAsContent) {
+    harness::TempDir dir;
+    dir.write("Scenes/L.xml", R"(<scene><node name="Canvas"><Canvas/>
+  <node name="List" size="600,400"><Image/><ScrollView content="Rows"/>
+    <node name="Heading" anchorMin="0,1" anchorMax="1,1" pivot="0.5,1" size="0,100"/>
+    <node name="Rows" anchorMin="0,1" anchorMax="1,1" pivot="0.5,1" size="0,1000"><Image/></node>
+  </node>
+</node></scene>)");
+    harness::HarnessOptions o;
+    o.realResources = false;
+    o.extraRoots = {dir.path()};
+    o.setup = [](World& w) { w.scenes().add("L", "Scenes/L", nullptr); };
+    harness::SceneHarness h(o);
+    h.loadScene("L");
+    auto& list = *h.world().findByName("List")->getComponent<ScrollView>();
+    EXPECT_EQ(list.content(), h.world().findByName("Rows"));
+    const Vec2 centre = ui::screenRect(*h.world().findByName("List")).center();
+    h.drag(centre, {centre.x, centre.y + 5000}, 10);
+    EXPECT_FLOAT_EQ(h.world().findByName("Rows")->rect.anchoredPosition.y, 600.0f);
+    EXPECT_FLOAT_EQ(h.world().findByName("Heading")->rect.anchoredPosition.y, 0.0f);
+}
+
 }  // namespace
 }  // namespace wordsky
 
@@ -130,6 +152,79 @@ TEST(Dropdown, AClickOnTheOpenListPicksTheRowAndAClickElsewhereClosesIt) {
     h.actions().tapScreen({r.center().x, r.y - 5.0f * r.height});
     EXPECT_FALSE(dropdown.expanded());
     EXPECT_EQ(dropdown.value(), 1);
+}
+
+TEST(Dropdown, AListWithNoRoomBelowOpensAboveItsControlWhereItIsDrawnAndClicked) {
+    harness::TempDir dir;
+    // Eleven rows of 100 units do not fit under a control 300 units above the bottom edge.
+    dir.write("Scenes/D.xml", R"(<scene><node name="Canvas"><Canvas/>
+  <node name="Language" anchor="0.5,0" pivot="0.5,0" pos="0,300" size="600,100"><Image/>
+    <Dropdown options="a|b|c|d|e|f|g|h|i|j|k"/></node>
+</node></scene>)");
+    harness::HarnessOptions o;
+    o.realResources = false;
+    o.extraRoots = {dir.path()};
+    o.setup = [](World& w) { w.scenes().add("D", "Scenes/D", nullptr); };
+    harness::SceneHarness h(o);
+    h.loadScene("D");
+    auto& dropdown = *h.world().findByName("Language")->getComponent<Dropdown>();
+    const Rect r = ui::screenRect(*h.world().findByName("Language"));
+    const Rect list = dropdown.openListRect();
+    EXPECT_FLOAT_EQ(list.y, r.y + r.height) << "it starts at the control's top edge";
+    EXPECT_FLOAT_EQ(list.height, 11 * r.height);
+    h.tap("Canvas/Language");
+    // The first row is the top one: the tenth from the top lies 9.5 rows below the list's top.
+    h.actions().tapScreen({r.center().x, list.y + list.height - 9.5f * r.height});
+    EXPECT_EQ(dropdown.value(), 9);
+    // A script picks a row by the text it shows, as a player reads it.
+    h.tap("Canvas/Language");
+    EXPECT_EQ(h.actions().tapText("c"), "");
+    EXPECT_EQ(dropdown.value(), 2);
+    EXPECT_NE(h.actions().tapText("z"), "");
+
+    // With room below, it hangs below as before.
+    h.world().findByName("Language")->rect.anchoredPosition = {0, 1500};
+    h.step();
+    const Rect high = ui::screenRect(*h.world().findByName("Language"));
+    EXPECT_FLOAT_EQ(dropdown.openListRect().y, high.y - 11 * high.height);
+}
+
+}  // namespace
+}  // namespace wordsky
+
+namespace wordsky {
+namespace {
+
+TEST(Slider, AShownValueTakesNoTapOrDragAndTheButtonUnderItGetsTheTap) {
+    harness::TempDir dir;
+    dir.write("Scenes/S.xml", R"(<scene><node name="Canvas"><Canvas/>
+  <node name="Tile" size="800,400"><Image/><Button/>
+    <node name="Progress" size="600,60"><Slider value="0.25" interactable="false"/></node>
+  </node>
+  <node name="Volume" pos="0,-500" size="600,60"><Slider value="0.25"/></node>
+</node></scene>)");
+    harness::HarnessOptions o;
+    o.realResources = false;
+    o.extraRoots = {dir.path()};
+    o.setup = [](World& w) { w.scenes().add("S", "Scenes/S", nullptr); };
+    harness::SceneHarness h(o);
+    h.loadScene("S");
+    int tileClicks = 0;
+    h.world().findByName("Tile")->getComponent<Button>()->onClick().addListener(
+        [&] { ++tileClicks; });
+    auto& progress = *h.world().findByName("Progress")->getComponent<Slider>();
+    auto& volume = *h.world().findByName("Volume")->getComponent<Slider>();
+    auto tapAndDrag = [&](const char* name) {
+        const Rect r = ui::screenRect(*h.world().findByName(name));
+        h.actions().tapScreen({r.x + 0.9f * r.width, r.center().y});
+        const int clicksAfterTap = tileClicks;
+        h.drag({r.x + 0.9f * r.width, r.center().y}, {r.x + 0.1f * r.width, r.center().y});
+        return clicksAfterTap;
+    };
+    EXPECT_EQ(tapAndDrag("Progress"), 1) << "the tap on the progress bar reaches its tile";
+    EXPECT_FLOAT_EQ(progress.value(), 0.25f);
+    tapAndDrag("Volume");
+    EXPECT_NE(volume.value(), 0.25f) << "a slider the player moves still moves";
 }
 
 }  // namespace

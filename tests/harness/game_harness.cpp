@@ -75,6 +75,21 @@ bool GameHarness::bootTo(const std::string& scene, double timeout) {
     return arrived;
 }
 
+bool GameHarness::switchTo(const std::string& scene, double timeout) {
+    if (!runUntil([&] { return session().IsConnected(); }, timeout)) {
+        ADD_FAILURE() << "the session did not connect";
+        return false;
+    }
+    hub().SceneLoad(scene);
+    step();
+    if (world().currentSceneName() != scene) {
+        ADD_FAILURE() << "the game did not open " << scene << ": " << world().sceneLoadError();
+        return false;
+    }
+    step();  // the screen's start
+    return true;
+}
+
 nlohmann::json GameHarness::waitEmitted(const std::string& name, int count, double timeout) {
     const bool arrived = runUntil([&] { return server().countEmitted(name) >= count; }, timeout);
     EXPECT_TRUE(arrived) << name << " was not emitted " << count << " time(s)";
@@ -96,6 +111,21 @@ std::vector<Node*> GameHarness::popups() {
         if (node->name() == "SmallPopup") out.push_back(node);
     }
     return out;
+}
+
+namespace {
+Node* findNamed(Node& node, const std::string& name) {
+    if (node.name() == name) return &node;
+    for (const auto& child : node.children()) {
+        if (Node* found = findNamed(*child, name)) return found;
+    }
+    return nullptr;
+}
+}  // namespace
+
+Node* GameHarness::anyNode(const std::string& name) {
+    if (Node* n = findNamed(world().sceneRoot(), name)) return n;
+    return findNamed(world().persistentRoot(), name);
 }
 
 std::string GameHarness::textOf(const std::string& name) {

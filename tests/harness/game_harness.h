@@ -73,6 +73,9 @@ class GameHarness : private detail::FakeServerHolder, public SceneHarness {
     /// Runs until the scene `scene` is on screen (the session connected on the way); fails
     /// the test, naming the scene on screen and the last load error, when it does not come.
     bool bootTo(const std::string& scene, double timeout = 10.0);
+    /// Waits for the session, then opens `scene` through the game's own scene switch (as a
+    /// screen behind the login would be reached) and runs until it has started.
+    bool switchTo(const std::string& scene, double timeout = 10.0);
     /// Waits for the `count`-th emit of `name` and returns its payload (null when it did not
     /// come, with a test failure).
     nlohmann::json waitEmitted(const std::string& name, int count = 1, double timeout = 5.0);
@@ -80,6 +83,9 @@ class GameHarness : private detail::FakeServerHolder, public SceneHarness {
     void push(const std::string& name, const std::optional<nlohmann::json>& data = std::nullopt);
     /// The popups on screen, topmost last.
     std::vector<Node*> popups();
+    /// The first node named `name` in the scene or the persistent objects, hidden ones
+    /// included (World's lookups see active nodes only); null when there is none.
+    Node* anyNode(const std::string& name);
     /// The text of the `Text` on the node named `name` ("" when there is none).
     std::string textOf(const std::string& name);
 };

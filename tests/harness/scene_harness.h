@@ -27,6 +27,10 @@ class TempDir {
     std::filesystem::path path_;
 };
 
+/// The bytes of a WAV file holding no samples: a sound resource that exists, for tests that
+/// check which sound a screen plays without the generated media.
+std::string silentWav();
+
 struct HarnessOptions {
     std::uint64_t seed = 1;
     /// Extra resource roots searched before the real ones (test templates and fixtures).

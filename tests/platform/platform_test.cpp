@@ -90,17 +90,22 @@ TEST_F(Platform, TheTokenIsKeptAndSentAfterLogin) {
         << "made once, then kept";
 }
 
-// Deep links, on a world past the login (the placeholder main menu).
+// Deep links, on a world past the login; the screens a link leads to are stand-ins, since
+// only where the game goes is tested here.
 struct Links : ::testing::Test {
     std::shared_ptr<sdk::DesktopAppIntents> intents = std::make_shared<sdk::DesktopAppIntents>();
+    harness::TempDir dir;
     std::unique_ptr<harness::GameHarness> h;
 
     void SetUp() override {
+        dir.write("Scenes/StandIn.xml", R"(<scene><node name="Canvas"><Canvas/></node></scene>)");
         harness::GameOptions o;
+        o.extraRoots = {dir.path()};
         sdk::PlatformServices::Set& set = o.platform.emplace();
         set.intents = intents;
         o.beforeFirstScreen = [](World& w) {
-            w.scenes().add(scene::Vision, "Scenes/MainMenu", nullptr);
+            w.scenes().replace(scene::MainMenu, "Scenes/StandIn", nullptr);
+            w.scenes().add(scene::Vision, "Scenes/StandIn", nullptr);
         };
         h = std::make_unique<harness::GameHarness>(std::move(o));
         h->loadScene(scene::MainMenu);
@@ -135,7 +140,7 @@ TEST_F(Links, MalformedLinksAndUnknownScenesChangeNothing) {
 }
 
 TEST_F(Links, ALinkBeforeTheLoginWaitsUntilItIsOver) {
-    h->world().scenes().replace(scene::LoginAccounts, "Scenes/MainMenu", nullptr);
+    h->world().scenes().replace(scene::LoginAccounts, "Scenes/StandIn", nullptr);
     h->world().loadScene("LoginAccounts");
     h->step();
     intents->deliver("wordsky://Vision/abc/9");

@@ -73,6 +73,7 @@ TEST_P(PixelProbe, ShowsTheExpectedColour) {
     const Probe& p = GetParam();
     const auto sprites = freshTempDir("sprites");
     writeSolidPng(sprites / "Images" / "white.png", 8, 8, 1, 1, 1);
+    writeSolidPng(sprites / "Images" / "red.png", 8, 8, 1, 0, 0);
     RenderWorld rw({sprites});
     rw.loadXml(p.scene);
     rw.frame();
@@ -94,6 +95,9 @@ const std::string kHalfHeight = canvasWith(
 const std::string kTintedSprite = canvasWith(
     "<node name=\"Pic\" anchor=\"0.5,0.5\" size=\"400,400\"><Image sprite=\"Images/white\" "
     "color=\"#FF8000\"/></node>");
+const std::string kRecolouredSprite = canvasWith(
+    "<node name=\"Pic\" anchor=\"0.5,0.5\" size=\"400,400\"><Image sprite=\"Images/red\" "
+    "color=\"#0000FF\" greyscale=\"true\"/></node>");
 const std::string kClippedList = canvasWith(
     "<node name=\"List\" anchor=\"0.5,0.5\" size=\"400,400\"><ScrollView/>"
     "<node name=\"Content\" anchor=\"0.5,0.5\" size=\"400,1200\"><Image "
@@ -103,20 +107,22 @@ const std::string kTranslucent =
 
 INSTANTIATE_TEST_SUITE_P(
     Images, PixelProbe,
-    ::testing::Values(Probe{"filled half of a horizontal bar", kHalfBar, 540 - 200, 960, 0xFF0000},
-                      Probe{"empty half of a horizontal bar", kHalfBar, 540 + 200, 960, 0x000000},
-                      Probe{"bottom quarter of a vertical fill", kHalfHeight, 540, 960 - 300,
-                            0x00FF00},
-                      Probe{"above a vertical fill", kHalfHeight, 540, 960 + 100, 0x000000},
-                      Probe{"a white sprite tinted orange", kTintedSprite, 540, 960, 0xFF8000},
-                      Probe{"scroll content inside the viewport", kClippedList, 540, 960, 0x0000FF},
-                      Probe{"scroll content outside the viewport is clipped", kClippedList, 540,
-                            960 + 400, 0x000000},
-                      Probe{"half opacity over black", kTranslucent, 540, 960, 0x808080}));
+    ::testing::Values(
+        Probe{"filled half of a horizontal bar", kHalfBar, 540 - 200, 960, 0xFF0000},
+        Probe{"empty half of a horizontal bar", kHalfBar, 540 + 200, 960, 0x000000},
+        Probe{"bottom quarter of a vertical fill", kHalfHeight, 540, 960 - 300, 0x00FF00},
+        Probe{"above a vertical fill", kHalfHeight, 540, 960 + 100, 0x000000},
+        Probe{"a white sprite tinted orange", kTintedSprite, 540, 960, 0xFF8000},
+        Probe{"a red sprite drawn grey and tinted blue", kRecolouredSprite, 540, 960, 0x00004C},
+        Probe{"scroll content inside the viewport", kClippedList, 540, 960, 0x0000FF},
+        Probe{"scroll content outside the viewport is clipped", kClippedList, 540, 960 + 400,
+              0x000000},
+        Probe{"half opacity over black", kTranslucent, 540, 960, 0x808080}));
 
 TEST(WorldSprites, AreDrawnThroughTheCameraUnderTheUi) {
     const auto sprites = freshTempDir("sprites");
     writeSolidPng(sprites / "Images" / "white.png", 8, 8, 1, 1, 1);
+    writeSolidPng(sprites / "Images" / "red.png", 8, 8, 1, 0, 0);
     RenderWorld rw({sprites});
     rw.loadXml(
         "<scene><node name=\"Main Camera\"><Camera orthographicSize=\"9.6\" "

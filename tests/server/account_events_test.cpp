@@ -27,6 +27,7 @@ TEST_F(AccountTest, NewGuestIsAskedForANicknameAndKnownAfterwards) {
     EXPECT_EQ(reply["response"], "trueButNew");
     EXPECT_FALSE(reply["userID"].get<std::string>().empty());
     EXPECT_EQ(reply["username"], "");
+    EXPECT_FALSE(reply["character"].get<std::string>().empty()) << "the starting character";
 
     first->emit("newUserPopup", {{"username", "SkyPilot"}, {"gender", "2"}});
     first->sync();
@@ -37,7 +38,7 @@ TEST_F(AccountTest, NewGuestIsAskedForANicknameAndKnownAfterwards) {
     EXPECT_EQ(again["response"], "true");
     EXPECT_EQ(again["userID"], reply["userID"]);
     EXPECT_EQ(again["username"], "SkyPilot");
-    EXPECT_EQ(again["character"], "Explorer");
+    EXPECT_EQ(again["character"], "Owl");
 }
 
 TEST_F(AccountTest, RepeatedLoginOnOneConnectionGoesStraightToTheMenu) {
@@ -45,7 +46,7 @@ TEST_F(AccountTest, RepeatedLoginOnOneConnectionGoesStraightToTheMenu) {
     client->registerGuest("device-2", "Repeater");
     json reply = client->loginGuest("device-2", "1.2.0");
     EXPECT_EQ(reply["response"], "goMainMenu");
-    EXPECT_EQ(reply["character"], "Explorer");
+    EXPECT_EQ(reply["character"], "Owl");
 }
 
 TEST_F(AccountTest, OldClientVersionsAreToldToUpdate) {

@@ -26,22 +26,6 @@ std::filesystem::path scratchFolder(const std::string& name) {
     return folder;
 }
 
-/// Runs one query on a connection of its own: what any other reader of the file sees, which in
-/// WAL mode is only what has been committed.
-std::int64_t countFromOutside(const std::filesystem::path& file, const std::string& sql) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* stmt = nullptr;
-    std::int64_t count = -1;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
-        sqlite3_step(stmt) == SQLITE_ROW) {
-        count = sqlite3_column_int64(stmt, 0);
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return count;
-}
-
 TEST(Statement, GivingUpAfterTheFirstRowHoldsNoSnapshot) {
     auto folder = scratchFolder("statement");
     {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
+#include <utility>
 
 #include "test_support.h"
 
@@ -67,6 +69,7 @@ const std::uint32_t kColours[] = {0xE03020, 0x20A040, 0x2050E0, 0xF0D020,
 
 class HttpTest : public ::testing::Test {
   protected:
+    LogCapture log;  // before the server: its start is logged too
     ServerFixture server{std::filesystem::temp_directory_path() /
                          ("wsk-http-" + std::to_string(::getpid()))};
     void SetUp() override {
@@ -126,6 +129,57 @@ TEST_F(HttpTest, UploadNamesTheWordWhosePictureWasPhotographed) {
         EXPECT_EQ(words[0]["soundWord"], "word2_English.ogg");
         EXPECT_GT(words[0]["score"].get<double>(), words[1]["score"].get<double>());
     }
+}
+
+TEST_F(HttpTest, WordPicturesAreReadOnceWhenTheServerStarts) {
+    // At start, not on the way of the first player who uploads a photo.
+    EXPECT_EQ(log.linesWith("vision_pictures loaded=8").size(), 1u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(upload(base64(pictureBytes(kColours[i], 0xFFFFFF, false))).status, 200);
+    }
+    EXPECT_EQ(log.linesWith("vision_pictures").size(), 1u);
+}
+
+TEST_F(HttpTest, PhotosWaitForTheWorkersWhileSessionsGoOnAndAFullQueueIsBusy) {
+    server.stop();
+    server.settings().visionWorkers = 1;
+    server.settings().visionQueue = 1;
+    server.start();
+    WorkerPool& workers = server.server().visionWorkers();
+    // The one worker is held by a job of the test until `release`, at the latest at the end.
+    std::promise<void> holding;
+    std::promise<void> release;
+    struct Release {
+        std::promise<void>& p;
+        bool done = false;
+        void operator()() {
+            if (!std::exchange(done, true)) p.set_value();
+        }
+        ~Release() { (*this)(); }
+    } releaseWorker{release};
+    ASSERT_TRUE(workers.submit([&holding, released = release.get_future().share()] {
+        holding.set_value();
+        released.wait();
+    }));
+    holding.get_future().wait();
+
+    const std::string photo = base64(pictureBytes(kColours[3], 0xFFFFFF, true));
+    auto queued = std::async(std::launch::async, [&] { return upload(photo); });
+    ASSERT_TRUE(waitUntil([&] { return workers.waiting() == 1; }));
+    // The queue is full: the next photo is told at once to come back later.
+    HttpResult busy = upload(photo);
+    EXPECT_EQ(busy.status, 503);
+    EXPECT_EQ(log.linesWith("http_refused path=/app/vision/upload.php status=503").size(), 1u);
+    // The event thread is not held by the photos: a session is answered meanwhile.
+    TestClient client(server.sessionUrl());
+    EXPECT_EQ(client.sync(), "false");
+    EXPECT_EQ(queued.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+
+    releaseWorker();
+    HttpResult answered = queued.get();
+    ASSERT_EQ(answered.status, 200) << answered.body;
+    EXPECT_EQ(json::parse(answered.body)[0]["description"], "word3");
+    EXPECT_EQ(upload(photo).status, 200);  // room again
 }
 
 TEST_F(HttpTest, UploadTranslatesIntoTheRequestedLanguage) {

@@ -29,43 +29,12 @@ std::filesystem::path folder(const char* name) {
            (std::string("wsk-limits-") + name + "-" + std::to_string(::getpid()));
 }
 
-std::string eventFrame(const std::string& name, const nlohmann::json& data = {}) {
-    return net::encode(net::makeEvent(name, data.is_null() ? nlohmann::json::object() : data));
-}
-
-/// A session client that writes and never reads. Its receive window is small, so the server's
-/// answers back up in the server soon.
-class Flooder {
-  public:
-    explicit Flooder(std::uint16_t port, int revision = 4) : ws_(io_) {
-        auto& socket = beast::get_lowest_layer(ws_).socket();
-        socket.open(tcp::v4());
-        socket.set_option(boost::asio::socket_base::receive_buffer_size(4096));
-        socket.connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port));
-        ws_.handshake("127.0.0.1",
-                      "/socket.io/?EIO=" + std::to_string(revision) + "&transport=websocket");
-        ws_.text(true);
-    }
-
-    /// Sends `frame` up to `count` times; returns how many were written before the server
-    /// ended the connection.
-    std::size_t send(const std::string& frame, std::size_t count) {
-        for (std::size_t i = 0; i < count; ++i) {
-            beast::error_code ec;
-            ws_.write(boost::asio::buffer(frame), ec);
-            if (ec) return i;
-        }
-        return count;
-    }
-
-  private:
-    boost::asio::io_context io_;
-    beast::websocket::stream<beast::tcp_stream> ws_;
-};
-
 TEST(SendQueue, AClientThatNeverReadsIsDroppedOnceAndTheOthersGoOn) {
     ServerFixture server(folder("unread"));
     server.settings().maxSendQueueBytes = 64 * 1024;
+    // The answers, not the requests, are what is limited here.
+    server.settings().messageRate = 100000;
+    server.settings().messageBurst = 1000000;
     server.start();
     LogCapture log;
     TestClient other(server.sessionUrl());
@@ -80,12 +49,6 @@ TEST(SendQueue, AClientThatNeverReadsIsDroppedOnceAndTheOthersGoOn) {
     TestClient later(server.sessionUrl());
     EXPECT_EQ(later.sync(), "false");
     EXPECT_EQ(log.linesWith("client does not read").size(), 1u);
-}
-
-/// The `suppressed=N` count of a written line, 0 without one.
-std::size_t suppressedIn(const std::string& line) {
-    auto at = line.find("suppressed=");
-    return at == std::string::npos ? 0 : std::stoul(line.substr(at + 11));
 }
 
 TEST(RepeatedLines, RepeatsAreCountedAndTheCountIsWrittenLater) {
@@ -115,11 +78,8 @@ TEST(RepeatedLines, AfterTheWindowTheNextLineIsWrittenWithTheCount) {
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
     lines.log(spdlog::level::warn, "frame_refused", {{"last", "yes"}});
     // However a loaded machine timed the first three, every line is written or counted.
-    auto written = log.linesWith("frame_refused");
-    std::size_t total = 0;
-    for (const auto& line : written) total += 1 + suppressedIn(line);
-    EXPECT_EQ(total, 4u);
-    EXPECT_NE(written.back().find("last=yes"), std::string::npos);
+    EXPECT_EQ(accountedFor(log, "frame_refused"), 4u);
+    EXPECT_NE(log.linesWith("frame_refused").back().find("last=yes"), std::string::npos);
 }
 
 /// A session opened from a chosen loopback source address (the whole of 127/8 is loopback), so

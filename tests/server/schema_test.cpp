@@ -23,7 +23,7 @@ TEST(Schema, NicknameKeysOfAnOlderFileAreNormalisedAndAnEarlierPlayerKeepsAClash
     const auto file = folder / "server.sqlite";
     {
         Database db(file);
-        migrateTo(db, 1);
+        migrate(db, 1);
         // Keys as the first build folded them: letter case only.
         db.execFixed(R"SQL(
 INSERT INTO players (id, account_kind, account_id, nickname, nickname_key, character,
@@ -33,7 +33,6 @@ INSERT INTO players (id, account_kind, account_id, nickname, nickname_key, chara
   (3, 'device', 'c', 'Ｆｕｌｌｗｉｄｔｈ', 'ｆｕｌｌｗｉｄｔｈ', 'Explorer', '', ''),
   (4, 'device', 'd', NULL, NULL, 'Explorer', '', '');
 )SQL");
-        db.setSchemaVersion(1);
     }
     {
         Database db(file);
@@ -48,6 +47,8 @@ INSERT INTO players (id, account_kind, account_id, nickname, nickname_key, chara
         PlayerStore players(db);
         EXPECT_TRUE(players.nicknameTaken("strasse", 99));
         EXPECT_EQ(players.find(2)->nickname, "STRASSE");
+        // Players of an older file have made no nickname change yet.
+        EXPECT_EQ(players.find(1)->nicknameChanges, 0);
     }
     std::filesystem::remove_all(folder);
 }

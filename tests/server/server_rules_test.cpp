@@ -56,11 +56,14 @@ TEST(EpisodeUnlocks, LadderAndBonus) {
 }
 
 TEST(SuccessRate, OneDecimalHalvesToEven) {
+    // 23 and 57 make 287.5 tenths in the client's single precision (just under in double), and the
+    // server shows the client's figure.
     struct Case {
         int correct, wrong;
         const char* text;
-    } cases[] = {{0, 0, "0"},    {0, 3, "0"},    {4, 0, "100"}, {1, 2, "33.3"}, {2, 1, "66.7"},
-                 {1, 7, "12.5"}, {5, 3, "62.5"}, {1, 1, "50"},  {12, 28, "30"}};
+    } cases[] = {{0, 0, "0"},    {0, 3, "0"},    {4, 0, "100"},   {1, 2, "33.3"},
+                 {2, 1, "66.7"}, {1, 7, "12.5"}, {5, 3, "62.5"},  {1, 1, "50"},
+                 {12, 28, "30"}, {1, 15, "6.2"}, {23, 57, "28.8"}};
     for (const Case& c : cases)
         EXPECT_EQ(successRateText(c.correct, c.wrong), c.text) << c.correct << "/" << c.wrong;
 }

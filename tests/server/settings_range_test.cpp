@@ -53,6 +53,9 @@ TEST_F(SettingsRange, ValuesReportedByTheFieldAreRefusedWithTheirKey) {
         {R"({"initial_vision_energy": 2.5})", "initial_vision_energy"},
         {R"({"initial_vision_energy": 4294967299})", "initial_vision_energy"},
         {R"({"bot_delay": -8})", "bot_delay"},
+        {R"({"vision_workers": 0})", "vision_workers"},
+        {R"({"vision_workers": 65})", "vision_workers"},
+        {R"({"vision_queue": -1})", "vision_queue"},
     };
     for (const Case& c : cases) {
         ServerSettings s;

@@ -1,17 +1,35 @@
 #include "test_support.h"
 
 #include <spdlog/spdlog.h>
+#include <sqlite3.h>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
 
 #include "net/packet.h"
 
 namespace wordsky::server::testing {
 
 using nlohmann::json;
+
+std::int64_t countFromOutside(const std::filesystem::path& file, const std::string& sql,
+                              const std::vector<std::int64_t>& params) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    std::int64_t count = -1;
+    bool ready = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK;
+    for (std::size_t i = 0; ready && i < params.size(); ++i) {
+        ready = sqlite3_bind_int64(stmt, static_cast<int>(i + 1), params[i]) == SQLITE_OK;
+    }
+    if (ready && sqlite3_step(stmt) == SQLITE_ROW) count = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return count;
+}
 
 WordCatalog testCatalog() {
     WordCatalog c;
@@ -86,6 +104,17 @@ std::vector<std::string> LogCapture::linesWith(const std::string& needle) const 
         if (line.find(needle) != std::string::npos) out.push_back(line);
     }
     return out;
+}
+
+std::size_t suppressedIn(const std::string& line) {
+    auto at = line.find("suppressed=");
+    return at == std::string::npos ? 0 : std::stoul(line.substr(at + 11));
+}
+
+std::size_t accountedFor(const LogCapture& log, const std::string& needle) {
+    std::size_t total = 0;
+    for (const auto& line : log.linesWith(needle)) total += 1 + suppressedIn(line);
+    return total;
 }
 
 std::size_t LogCapture::lineCount() const {
@@ -293,6 +322,37 @@ std::string TestClient::registerGuest(const std::string& deviceId, const std::st
     emit("changeTargetLanguage", {{"targetLanguage", "1"}});
     sync();
     return reply.value("userID", "");
+}
+
+std::string eventFrame(const std::string& name, const json& data) {
+    return net::encode(net::makeEvent(name, data));
+}
+
+struct Flooder::Stream {
+    boost::asio::io_context io;
+    boost::beast::websocket::stream<boost::beast::tcp_stream> ws{io};
+};
+
+Flooder::Flooder(std::uint16_t port, int revision) : stream_(std::make_unique<Stream>()) {
+    using boost::asio::ip::tcp;
+    auto& socket = boost::beast::get_lowest_layer(stream_->ws).socket();
+    socket.open(tcp::v4());
+    socket.set_option(boost::asio::socket_base::receive_buffer_size(4096));
+    socket.connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port));
+    stream_->ws.handshake("127.0.0.1",
+                          "/socket.io/?EIO=" + std::to_string(revision) + "&transport=websocket");
+    stream_->ws.text(true);
+}
+
+Flooder::~Flooder() = default;
+
+std::size_t Flooder::send(const std::string& frame, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        boost::beast::error_code ec;
+        stream_->ws.write(boost::asio::buffer(frame), ec);
+        if (ec) return i;
+    }
+    return count;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -29,6 +29,12 @@ namespace wordsky::server::testing {
 /// 3e % 12 to 3e % 12 + 3 (the duel draws its rounds from these lists).
 WordCatalog testCatalog();
 
+/// One number read by a connection of its own to the database `file`: what any other reader of
+/// the file sees, which in WAL mode is only what has been committed. `params` are bound to ?1,
+/// ?2 ... in order; -1 when the query fails or gives no row.
+std::int64_t countFromOutside(const std::filesystem::path& file, const std::string& sql,
+                              const std::vector<std::int64_t>& params = {});
+
 /// Collects the lines written to the default logger while it is installed.
 class LogCapture {
   public:
@@ -46,6 +52,11 @@ class LogCapture {
     std::size_t start_ = 0;  ///< lines logged before this capture began
 };
 
+/// The `suppressed=N` count of a written line (RepeatedLines), 0 without one.
+std::size_t suppressedIn(const std::string& line);
+/// Lines with `needle` written, plus the ones they say were left out.
+std::size_t accountedFor(const LogCapture& log, const std::string& needle);
+
 /// A reference server on a loopback port chosen by the OS, with its own temporary database
 /// and content folder, running its event thread in the background.
 class ServerFixture {
@@ -60,6 +71,8 @@ class ServerFixture {
     void restart();
 
     std::uint16_t port() const { return port_; }
+    /// The running server (between start() and stop()).
+    WordskyServer& server() { return *server_; }
     std::string sessionUrl(int revision = 4) const;
     ServerSettings& settings() { return settings_; }
     const std::filesystem::path& folder() const { return folder_; }
@@ -131,6 +144,26 @@ class TestClient {
     // Last, so that it is destroyed first: its destructor joins the receive thread, which
     // must not deliver into members that are already gone.
     net::BeastWebSocketTransport transport_;
+};
+
+/// The text frame of one event, as the client sends it.
+std::string eventFrame(const std::string& name,
+                       const nlohmann::json& data = nlohmann::json::object());
+
+/// A session client that writes and never reads. Its receive window is small, so the server's
+/// answers back up in the server soon.
+class Flooder {
+  public:
+    explicit Flooder(std::uint16_t port, int revision = 4);
+    ~Flooder();
+
+    /// Sends `frame` up to `count` times; returns how many were written before the server
+    /// ended the connection.
+    std::size_t send(const std::string& frame, std::size_t count);
+
+  private:
+    struct Stream;
+    std::unique_ptr<Stream> stream_;
 };
 
 /// A plain HTTP exchange with the server; returns status and body.

@@ -100,12 +100,26 @@ std::string PlayerActions::tap(const std::string& path) {
 
 std::string PlayerActions::tapText(const std::string& text) {
     const auto list = ui::drawList(host_.world());
+    // An open list lies over everything else, so its rows come first.
+    for (Node* node : list) {
+        auto* dropdown = node->getComponent<Dropdown>();
+        if (!dropdown || !dropdown->expanded() || !dropdown->isActiveAndEnabled()) continue;
+        const auto& options = dropdown->options();
+        for (std::size_t i = 0; i < options.size(); ++i) {
+            if (options[i] != text) continue;
+            const Rect open = dropdown->openListRect();
+            const float row = dropdown->rowHeight();
+            tapScreen(
+                {open.center().x, open.y + open.height - (static_cast<float>(i) + 0.5f) * row});
+            return "";
+        }
+    }
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         auto* button = (*it)->getComponent<Button>();
         if (!seenButton(button, **it) || !buttonShows(**it, text)) continue;
         return tapNode(**it, "the button showing \"" + text + "\"");
     }
-    return "no active button shows \"" + text + "\"";
+    return "no active button or open list shows \"" + text + "\"";
 }
 
 std::string PlayerActions::press(const std::string& operation) {
@@ -212,6 +226,13 @@ std::string ScriptRunner::runStep(const std::string& command, const std::string&
         float x = 0, y = 0;
         if (!(in >> x >> y)) return "tapWorld needs X Y";
         return actions_.tapWorld({x, y});
+    }
+    if (command == "drag") {
+        std::istringstream in(args);
+        float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        if (!(in >> x1 >> y1 >> x2 >> y2)) return "drag needs FROM_X FROM_Y TO_X TO_Y";
+        actions_.drag({x1, y1}, {x2, y2});
+        return "";
     }
     if (command == "type") {
         const auto space = args.find(' ');

@@ -56,8 +56,8 @@ class PlayerActions {
 
 /// Runs an automation script: one step per line (blank lines and lines starting with '#'
 /// are skipped). Steps: advance S, tap PATH, tap-text TEXT, press OPERATION[:ARG],
-/// tapWorld X Y, type PATH TEXT, wait-scene NAME TIMEOUT, expect-text TEXT,
-/// screenshot FILE, dump FILE, quit. The first failing step stops the run.
+/// tapWorld X Y, drag X1 Y1 X2 Y2 (screen units), type PATH TEXT, wait-scene NAME TIMEOUT,
+/// expect-text TEXT, screenshot FILE, dump FILE, quit. The first failing step stops the run.
 class ScriptRunner {
   public:
     struct Result {

@@ -179,7 +179,7 @@ void FrameComposer::addUiNode(Node& node) {
             const Button* button = buttonOf(node);
             Color tint = opaque(image->color());
             float alpha = image->color().a;
-            bool greyed = false;
+            bool greyed = image->greyscale();
             if (button && !button->interactable()) {
                 greyed = true;
                 alpha *= theme::kDisabledAlpha;
@@ -244,14 +244,13 @@ void FrameComposer::addUiNode(Node& node) {
             const float controlAlpha = dropdown->interactable() ? 1.0f : theme::kDisabledAlpha;
             addLayer({c, 0}, Look{look, w, h}, p, controlAlpha);
             if (!dropdown->expanded() || options.empty()) continue;
-            // The open list hangs below the control, one row per option, where the control's
-            // click handling looks for the chosen row.
+            // The open list lies where the control's click handling looks for the chosen row.
             const float row = dropdown->rowHeight();
+            const Rect open = dropdown->openListRect();
+            const float dy = open.y - p.screen.y;
             Placement list = p;
-            list.layout = {p.layout.x, p.layout.y - row * options.size(), p.layout.width,
-                           row * options.size()};
-            list.screen = {p.screen.x, p.screen.y - row * options.size(), p.screen.width,
-                           row * options.size()};
+            list.layout = {p.layout.x, p.layout.y + dy, p.layout.width, open.height};
+            list.screen = {p.screen.x, open.y, p.screen.width, open.height};
             list.clip = {0, 0, kScreenW, kScreenH};
             list.center = list.screen.center();
             list.angle = 0.0f;

@@ -23,7 +23,7 @@ struct ImageLook {
     float cornerRadius = 0.0f;
     bool preserveAspect = true;
     bool shadow = false;  ///< a soft drop shadow around the panel
-    bool greyed = false;  ///< a non-interactable button's graphic
+    bool greyed = false;  ///< grey before the tint: a non-interactable button, a recoloured picture
     bool operator==(const ImageLook&) const = default;
 };
 

@@ -6,6 +6,7 @@
 #include "engine/log.h"
 #include "engine/node.h"
 #include "engine/properties.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/ui_layout.h"
 #include "engine/world.h"
 
@@ -108,6 +109,15 @@ void Slider::configure(Properties& p, const std::vector<TemplateElement>&) {
     max_ = p.number("max", max_);
     wholeNumbers_ = p.boolean("wholeNumbers", wholeNumbers_);
     value_ = std::clamp(p.number("value", value_), std::min(min_, max_), std::max(min_, max_));
+    interactable_ = p.boolean("interactable", interactable_);
+}
+
+void Slider::onPointerDown(const PointerEvent& e) {
+    if (interactable_) setFromPointer(e.position);
+}
+
+void Slider::onDrag(const PointerEvent& e) {
+    if (interactable_) setFromPointer(e.position);
 }
 
 void Slider::setValue(float value, bool notify) {
@@ -150,19 +160,31 @@ float Dropdown::rowHeight() const {
     return r.height > 0 ? r.height : 100.0f;
 }
 
+Rect Dropdown::openListRect() const {
+    const Rect r = ui::screenRect(node());
+    const float height = rowHeight() * static_cast<float>(options_.size());
+    // Screen y grows upward from the bottom edge.
+    const float roomBelow = r.y;
+    const float roomAbove = Canvas::kReferenceResolution.y - (r.y + r.height);
+    const bool below = height <= roomBelow || roomBelow >= roomAbove;
+    return {r.x, below ? r.y - height : r.y + r.height, r.width, height};
+}
+
+int Dropdown::optionAt(Vec2 point) const {
+    const Rect list = openListRect();
+    if (!list.contains(point)) return -1;
+    const int index = static_cast<int>((list.y + list.height - point.y) / rowHeight());
+    return std::clamp(index, 0, static_cast<int>(options_.size()) - 1);
+}
+
 void Dropdown::onPointerClick(const PointerEvent& e) {
     if (!interactable_) return;
     if (!expanded_) {
         expanded_ = true;
         return;
     }
-    // The open list hangs below the control, one row per option.
-    const Rect r = ui::screenRect(node());
-    const float below = r.y - e.position.y;
     expanded_ = false;
-    if (below < 0) return;
-    const int index = static_cast<int>(below / rowHeight());
-    if (index >= 0 && index < static_cast<int>(options_.size())) setValue(index);
+    if (const int index = optionAt(e.position); index >= 0) setValue(index);
 }
 
 void Dropdown::setOptions(std::vector<std::string> options) {

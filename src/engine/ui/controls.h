@@ -80,15 +80,17 @@ class Toggle : public Component, public PointerHandler {
     bool interactable_ = true;
 };
 
-/// A value between `minValue` and `maxValue`, dragged along the node's width.
+/// A value between `minValue` and `maxValue`, dragged along the node's width. A slider that
+/// only shows a value (a progress bar) is not `interactable`: it takes no press or drag, so a
+/// tap on it reaches the control under it.
 class Slider : public Component, public PointerHandler {
   public:
     std::string typeName() const override { return "Slider"; }
     void configure(Properties& p, const std::vector<TemplateElement>&) override;
-    bool handlesPress() const override { return true; }
-    bool handlesDrag() const override { return true; }
-    void onPointerDown(const PointerEvent& e) override { setFromPointer(e.position); }
-    void onDrag(const PointerEvent& e) override { setFromPointer(e.position); }
+    bool handlesPress() const override { return interactable_; }
+    bool handlesDrag() const override { return interactable_; }
+    void onPointerDown(const PointerEvent& e) override;
+    void onDrag(const PointerEvent& e) override;
 
     float value() const { return value_; }
     void setValue(float value, bool notify = true);
@@ -96,6 +98,8 @@ class Slider : public Component, public PointerHandler {
     float maxValue() const { return max_; }
     /// 0..1 position of the value between min and max.
     float normalizedValue() const;
+    bool interactable() const { return interactable_; }
+    void setInteractable(bool value) { interactable_ = value; }
     Signal<float>& onValueChanged() { return onValueChanged_; }
 
   private:
@@ -107,6 +111,7 @@ class Slider : public Component, public PointerHandler {
     float min_ = 0.0f;
     float max_ = 1.0f;
     bool wholeNumbers_ = false;
+    bool interactable_ = true;
 };
 
 /// A choice among options; the list opens on click and a second click picks the option
@@ -129,6 +134,12 @@ class Dropdown : public Component, public PointerHandler {
     Signal<int>& onValueChanged() { return onValueChanged_; }
     /// Height of one row of the open list, in screen units.
     float rowHeight() const;
+    /// Where the open list lies, in screen units, one row per option with the first on top:
+    /// below the control, or above it when the screen has no room below (a control near the
+    /// bottom edge) and more room above.
+    Rect openListRect() const;
+    /// The option under `point` (screen units) of the open list; -1 outside it.
+    int optionAt(Vec2 point) const;
 
   private:
     Signal<int> onValueChanged_;

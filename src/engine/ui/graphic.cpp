@@ -35,6 +35,13 @@ void Image::configure(Properties& p, const std::vector<TemplateElement>&) {
                             "\" is not none, horizontal, vertical or radial");
     cornerRadius_ = p.number("cornerRadius", cornerRadius_);
     preserveAspect_ = p.boolean("preserveAspect", preserveAspect_);
+    greyscale_ = p.boolean("greyscale", greyscale_);
+}
+
+void Image::setGreyscale(bool greyscale) {
+    if (greyscale == greyscale_) return;
+    greyscale_ = greyscale;
+    changed();
 }
 
 void Image::setSprite(std::string path) {

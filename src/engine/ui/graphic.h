@@ -46,6 +46,11 @@ class Image : public Graphic {
     FillMethod fillMethod() const { return fillMethod_; }
     float cornerRadius() const { return cornerRadius_; }
     bool preserveAspect() const { return preserveAspect_; }
+    /// Draws the picture in shades of grey before the colour multiplies it, so that the
+    /// colour recolours the picture and keeps its shading (one picture in several colours).
+    /// A plain rectangle (no sprite) turns grey.
+    bool greyscale() const { return greyscale_; }
+    void setGreyscale(bool greyscale);
 
   private:
     std::string sprite_;
@@ -53,6 +58,7 @@ class Image : public Graphic {
     FillMethod fillMethod_ = FillMethod::None;
     float cornerRadius_ = 0.0f;
     bool preserveAspect_ = true;
+    bool greyscale_ = false;
 };
 
 /// Plain text. `font` is a resource path such as "Fonts/Righteous".

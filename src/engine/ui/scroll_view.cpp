@@ -17,10 +17,11 @@ void ScrollView::configure(Properties& p, const std::vector<TemplateElement>&) {
     vertical_ = p.boolean("vertical", vertical_);
     inertia_ = p.boolean("inertia", inertia_);
     decelerationRate_ = p.number("decelerationRate", decelerationRate_);
+    contentName_ = p.string("content", contentName_);
 }
 
 Node* ScrollView::content() const {
-    return node().child("Content");
+    return node().child(contentName_);
 }
 
 Vec2 ScrollView::scrollRange() const {

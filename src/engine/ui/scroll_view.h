@@ -6,9 +6,10 @@
 
 namespace wordsky {
 
-/// A clipped viewport over its child "Content", dragged vertically and/or horizontally,
-/// with inertia after release. The drag hooks are public so that an element inside can
-/// pass a gesture on (a vertical list inside a horizontal pager).
+/// A clipped viewport over one of its children ("Content" unless the template names another
+/// with `content`), dragged vertically and/or horizontally, with inertia after release. The drag
+/// hooks are public so that an element inside can pass a gesture on (a vertical list inside a
+/// horizontal pager).
 class ScrollView : public Component, public PointerHandler {
   public:
     std::string typeName() const override { return "ScrollView"; }
@@ -22,7 +23,7 @@ class ScrollView : public Component, public PointerHandler {
 
     bool horizontal() const { return horizontal_; }
     bool vertical() const { return vertical_; }
-    /// The node that moves, "Content" by default.
+    /// The node that moves: the child named `content`, "Content" by default.
     Node* content() const;
     /// 0 at the top (or left) to 1 at the bottom (or right).
     float normalizedPosition() const;
@@ -40,6 +41,7 @@ class ScrollView : public Component, public PointerHandler {
     bool vertical_ = true;
     bool inertia_ = true;
     bool dragging_ = false;
+    std::string contentName_ = "Content";
     float decelerationRate_ = 0.135f;  ///< velocity kept per second
     Vec2 velocity_;
     Vec2 lastDragPosition_;

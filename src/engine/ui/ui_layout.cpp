@@ -124,11 +124,8 @@ Node* hitTest(World& world, Vec2 point) {
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         auto* dropdown = (*it)->getComponent<Dropdown>();
         if (!dropdown || !dropdown->expanded() || !dropdown->isActiveAndEnabled()) continue;
-        const Rect r = screenRect(**it);
-        const float listHeight =
-            dropdown->rowHeight() * static_cast<float>(dropdown->options().size());
-        const Rect open{r.x, r.y - listHeight, r.width, r.height + listHeight};
-        if (open.contains(point)) return *it;
+        if (screenRect(**it).contains(point) || dropdown->openListRect().contains(point))
+            return *it;
     }
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         Node* n = *it;

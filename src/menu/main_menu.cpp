@@ -1,0 +1,339 @@
+#include "menu/main_menu.h"
+
+#include "content/language_index.h"
+#include "core/languages.h"
+#include "core/pref_keys.h"
+#include "core/socket_io_component.h"
+#include "core/words_system.h"
+#include "engine/animator.h"
+#include "engine/audio_source.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/node.h"
+#include "engine/ui/controls.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/scroll_view.h"
+#include "engine/world.h"
+#include "menu/portfolio.h"
+#include "net/value_text.h"
+#include "platform/firebase_functions.h"
+#include "sdk/remote_config.h"
+
+namespace wordsky {
+namespace {
+
+constexpr const char* kButtonNames[MainMenu::PageCount] = {"storeBtn", "tasksBtn", "homeBtn",
+                                                           "friendsBtn", "profileBtn"};
+constexpr const char* kTrackingNames[MainMenu::PageCount] = {"Store", "Tasks", "Home", "Friends",
+                                                             "Profile"};
+
+void setSprite(Node* node, const std::string& sprite) {
+    if (auto* image = node ? node->getComponent<Image>() : nullptr) image->setSprite(sprite);
+}
+
+bool remoteFlag(World& world, const std::string& key) {
+    sdk::RemoteConfig* config = world.services().get<FirebaseFunctions>().remoteConfig();
+    return config && config->getBool(key);
+}
+
+}  // namespace
+
+void MainMenu::registerOperations(OperationTable& t) {
+    t.add("selectPage", [this](int page) { selectPage(page); });
+    t.add("playButton", [this] { playButton(); });
+    t.add("closePlayButton", [this] { closePlayButton(); });
+    t.add("comingSoon", [this] { comingSoon(); });
+    t.add("closeTutorial", [this] { tutorials[0]->setActive(false); });
+    t.add("nicknamePopupButton", [this] { nicknamePopupButton(); });
+    t.add("nicknameDegistirButton", [this] { nicknameDegistirButton(); });
+    t.add("closeNicknamePopup", [this] { closePopup(nicknameChangePopup); });
+    t.add("promoCodePopupButton", [this] { promoCodePopupButton(); });
+    t.add("promoCodeButton", [this] { promoCodeButton(); });
+    t.add("closePromoCodePopup", [this] { closePopup(promoCodePopup); });
+    t.add("soundVolumeChange", [this] { soundVolumeChange(); });
+    t.add("musicVolumeChange", [this] { musicVolumeChange(); });
+    t.add("nativeLanguageChange", [this] { nativeLanguageChange(); });
+    t.add("targetLanguageChange", [this] { targetLanguageChange(); });
+}
+
+void MainMenu::bindNodes(const NodeBinder& nodes) {
+    PageSwipeContainer = &nodes.require<Pager>("PageSwipeContainer");
+    for (int page = 0; page < PageCount; ++page)
+        navigationButtons_[page] = &nodes.require(kButtonNames[page]);
+    tutorials = {&nodes.require("FirstTutorial")};
+
+    playVSPanel_ = &nodes.require("PlayVSPanel");
+    playVSChar1Text = &nodes.require<Text>("playVSChar1Text");
+    playCloseButton = &nodes.require("playCloseButton");
+
+    profil_lp = &nodes.require<Text>("profil_lp");
+    profil_tp = &nodes.require<Text>("profil_tp");
+    profil_kelime = &nodes.require<Text>("profil_kelime");
+    profil_t_kelime = &nodes.require<Text>("profil_t_kelime");
+    profil_t_dogru_sayisi = &nodes.require<Text>("profil_t_dogru_sayisi");
+    profil_t_yanlis_sayisi = &nodes.require<Text>("profil_t_yanlis_sayisi");
+    profil_basari_orani = &nodes.require<Text>("profil_basari_orani");
+    profil_toplam_oynanan_oyun = &nodes.require<Text>("profil_toplam_oynanan_oyun");
+    profil_galibiyet = &nodes.require<Text>("profil_galibiyet");
+    profil_maglubiyet = &nodes.require<Text>("profil_maglubiyet");
+    profil_duello_basari_orani = &nodes.require<Text>("profil_duello_basari_orani");
+    profil_joker_ekrankarartma = &nodes.require<Text>("profil_joker_ekrankarartma");
+    profil_joker_buz = &nodes.require<Text>("profil_joker_buz");
+    profil_joker_sureuzat = &nodes.require<Text>("profil_joker_sureuzat");
+
+    nicknameInput = &nodes.require<InputField>("nicknameInput");
+    promoCodeInput = &nodes.require<InputField>("promoCodeInput");
+    nicknameFreeText = &nodes.require<Text>("nicknameFreeText");
+    nicknameChangePopup = &nodes.require("nicknameChangePopup");
+    promoCodePopup = &nodes.require("promoCodePopup");
+    promoCodePopupBtn_ = &nodes.require("promoCodePopupBtn");
+    soundVolume = &nodes.require<Slider>("soundVolume");
+    musicVolume = &nodes.require<Slider>("musicVolume");
+    nativeLanguageDropdown = &nodes.require<Dropdown>("nativeLanguageDropdown");
+    targetLanguageDropdown = &nodes.require<Dropdown>("targetLanguageDropdown");
+    targetLanguageObject = &nodes.require("targetLanguageObject");
+    portfolio = &nodes.require<Portfolio>("Portfolio");
+}
+
+void MainMenu::start() {
+    Prefs& prefs = world().prefs();
+    // 1. The services.
+    lang = &service<Languages>();
+    wordsSystem = &service<WordsSystem>();
+    socket = &service<core::SocketIOComponent>();
+    if (Node* fx = world().findByName("SoundEffect")) effectSound = fx->getComponent<AudioSource>();
+
+    // 2. The duel's start, first of all.
+    socket->On("gameStart", *this, [this](const net::SocketIOEvent& e) { SocketGameStart(e); });
+
+    // 3. Settings from the preferences, before the dropdowns may send anything. The
+    // dropdowns list the languages in index order, named in the interface language.
+    std::vector<std::string> languages;
+    for (int language = 0; language < kLanguageCount; ++language)
+        languages.push_back(lang->GetText("language_" + std::to_string(language)));
+    nativeLanguageDropdown->setOptions(languages);
+    targetLanguageDropdown->setOptions(languages);
+    soundVolume->setValue(prefGet(prefs, pref::soundVolume), false);
+    musicVolume->setValue(prefGet(prefs, pref::musicVolume), false);
+    nativeLanguageDropdown->setValue(prefGet(prefs, pref::nativeLanguage), false);
+    targetLanguageDropdown->setValue(prefGet(prefs, pref::targetLanguage), false);
+    changeReady = true;
+
+    // 4 to 12: the events of every page, each registered before its request goes out.
+    registerRoutes();
+    log().info("MainMenu: arrived");
+}
+
+void MainMenu::registerRoutes() {
+    Prefs& prefs = world().prefs();
+    auto on = [this](const char* event, void (MainMenu::*handler)(const net::SocketIOEvent&)) {
+        socket->On(event, *this,
+                   [this, handler](const net::SocketIOEvent& e) { (this->*handler)(e); });
+    };
+    on("changeNickFree", &MainMenu::SocketChangeNickFree);
+    on("changedNickname", &MainMenu::SocketChangedNickname);
+    on("promoCode", &MainMenu::SocketPromoCode);
+    promoCodePopupBtn_->setActive(true);
+
+    targetLanguageObject->setActive(remoteFlag(world(), "settings_target_language_dropdown"));
+    if (remoteFlag(world(), "force_target_language_english")) {
+        prefSet(prefs, pref::targetLanguage, 0);
+        targetLanguageDropdown->setValue(0, false);
+    }
+
+    on("userProfile", &MainMenu::SocketUserProfile);
+    socket->Emit("userProfile");
+
+    // The character carousel and its events come with the characters.
+    on("sahipOldugunKarakterler", &MainMenu::notBuiltYet);
+    on("karakterKullanResponse", &MainMenu::notBuiltYet);
+    on("karakterSatinalResponse", &MainMenu::notBuiltYet);
+    socket->Emit("sahipOlduguKarakterListesiGetir");
+
+    on("magazaSatinAlResponse", &MainMenu::notBuiltYet);
+    socket->ReloadTeviPuanAndRuby();
+
+    on("Portfolyo", &MainMenu::SocketPortfolyo);
+    socket->Emit("getPortfolyo");
+
+    for (const char* event : {"arkadasEkleListe", "arkadasListesi", "bekleyenArkadaslikIstekleri",
+                              "successRequestSend", "alreadyRequestSend", "successFriendsYesSend",
+                              "alreadyFriendsYesSend", "successFriendsDec", "successFriendDeleted",
+                              "alreadyNotYourFriend", "playerOfflineSendedNotification"}) {
+        on(event, &MainMenu::notBuiltYet);
+    }
+    socket->Emit("arkadasListesiGetir");
+    socket->Emit("bekleyenArkadaslikIstekleriGetir");
+
+    for (const char* event :
+         {"PlayedEpisode", "takeTop100", "takeAchivements", "collectAwardResponse"}) {
+        on(event, &MainMenu::notBuiltYet);
+    }
+    socket->Emit("getAchivements");
+    on("takeQuests", &MainMenu::notBuiltYet);
+    on("collectQuestAwardResponse", &MainMenu::notBuiltYet);
+    socket->Emit("getQuests");
+    on("tutorialStatus", &MainMenu::tutorialStatus);
+    socket->Emit("getTutorialStatus");
+
+    // 13. Straight back into a search after a duel's "next game".
+    if (prefGet(prefs, pref::activeVsPage) == 1) {
+        prefSet(prefs, pref::activeVsPage, 0);
+        playButton();
+    }
+    // 14. An invitation the player opened from a notification.
+    const std::string invitation = prefGet(prefs, pref::gameInviteAcceptWithNotificationDavetID);
+    if (!invitation.empty())
+        socket->Emit("gameInviteAcceptWithNotification", nlohmann::json{{"davetID", invitation}});
+
+    PageSwipeContainer->onPageSelected().addListener([this](int page) {
+        ActiveBtn(page);
+        changeMainScrollPage();
+    });
+    inActiveBtn();
+    const int page = PageSwipeContainer->currentPage();
+    if (page >= 0 && page < PageCount) {
+        // The first page is styled as selected without a tracking event: the scene switch
+        // tracked the arrival already.
+        Node* button = navigationButtons_[page];
+        const bool home = page == Home;
+        setSprite(button, std::string("Images/Globals/") + kButtonNames[page] + "Active");
+        button->scale = home ? Vec3{1.2f, 1.2f, 1} : Vec3{1.5f, 1.5f, 1};
+        button->position.y = home ? 15.0f : 40.0f;
+    }
+}
+
+void MainMenu::update() {
+    // Arrow keys turn the pages, as a swipe does.
+    Input& input = world().input();
+    if (input.keyPressedThisFrame(Key::Left)) selectPage(PageSwipeContainer->currentPage() - 1);
+    if (input.keyPressedThisFrame(Key::Right)) selectPage(PageSwipeContainer->currentPage() + 1);
+}
+
+void MainMenu::onDestroy() {
+    // Leaving the menu never leaves the player in the duel queue.
+    if (socket && socket->IsConnected()) multiplayerSiradanSil();
+}
+
+void MainMenu::notBuiltYet(const net::SocketIOEvent& e) {
+    log().info("MainMenu: \"{}\" arrived; its page is not built yet", e.name);
+}
+
+void MainMenu::selectPage(int page) {
+    if (page < 0 || page >= PageCount) return;
+    PageSwipeContainer->select(page);
+}
+
+void MainMenu::comingSoon() {
+    lang->notificationPopup("comingSoonTitle", "comingSoonDesc", "okay");
+}
+
+// ---- Pages ----
+
+void MainMenu::changeMainScrollPage() {
+    switch (PageSwipeContainer->currentPage()) {
+        case Tasks:
+            socket->Emit("getAchivements");
+            socket->Emit("getQuests");
+            break;
+        case Friends:
+            socket->Emit("arkadasListesiGetir");
+            socket->Emit("bekleyenArkadaslikIstekleriGetir");
+            break;
+        case Profile:
+            socket->Emit("userProfile");
+            socket->Emit("getPortfolyo");
+            break;
+        default:
+            break;
+    }
+}
+
+std::string MainMenu::pageTrackingName(int page) {
+    return page >= 0 && page < PageCount ? kTrackingNames[page] : "";
+}
+
+void MainMenu::inActiveBtn() {
+    for (int page = 0; page < PageCount; ++page) {
+        Node* button = navigationButtons_[page];
+        setSprite(button, std::string("Images/Globals/") + kButtonNames[page]);
+        button->scale = {1, 1, 1};
+        button->position = {0, page == Home ? 15.0f : 20.0f, 0};
+    }
+}
+
+void MainMenu::ActiveBtn(int activePage) {
+    inActiveBtn();
+    if (activePage >= 0 && activePage < PageCount) {
+        Node* button = navigationButtons_[activePage];
+        const bool home = activePage == Home;
+        setSprite(button, std::string("Images/Globals/") + kButtonNames[activePage] + "Active");
+        button->scale = home ? Vec3{1.2f, 1.2f, 1} : Vec3{1.5f, 1.5f, 1};
+        button->position = {button->position.x, home ? 15.0f : 40.0f, 0};
+    }
+    lang->trackEvent("3", {Languages::CreateEventData("scene", pageTrackingName(activePage))});
+}
+
+void MainMenu::tutorialStatus(const net::SocketIOEvent& e) {
+    if (!e.data || !e.data->contains("tutorialStatus")) {
+        log().warn("MainMenu: \"tutorialStatus\" without its list");
+        return;
+    }
+    for (const auto& status :
+         net::JsonHelper::mapJsonArray<TutorialStatus>((*e.data)["tutorialStatus"])) {
+        if (status.id == 1 && !status.completed) tutorials[0]->setActive(true);
+    }
+}
+
+// ---- The duel search ----
+
+void MainMenu::playButton() {
+    if (searchingActive) return;
+    searchingActive = true;
+    playVSChar1Text->setText(prefGet(world().prefs(), pref::userName));
+    playCloseButton->setActive(true);
+    openPopup(playVSPanel_);
+    invoke([this] { animationAfter(); }, 0.5);
+}
+
+void MainMenu::animationAfter() {
+    if (!searchingActive || !socket->IsConnected()) return;
+    multiplayerSirayaEkle();
+}
+
+void MainMenu::multiplayerSirayaEkle() {
+    if (socket->IsConnected()) socket->Emit("multiplayerSirayaEkle");
+}
+
+void MainMenu::multiplayerSiradanSil() {
+    if (socket->IsConnected()) socket->Emit("multiplayerSiradanSil");
+}
+
+void MainMenu::closePlayButton() {
+    if (!searchingActive || gameStarting) return;
+    searchingActive = false;
+    multiplayerSiradanSil();
+    closePopup(playVSPanel_);
+}
+
+void MainMenu::SocketGameStart(const net::SocketIOEvent& e) {
+    // The duel screen comes with the duel; until then the search stays open.
+    notBuiltYet(e);
+}
+
+// ---- Popups of the screen ----
+
+void MainMenu::openPopup(Node* popup) {
+    popup->setActive(true);
+    if (auto* animator = popup->getComponent<Animator>()) animator->play("OpenPopup");
+}
+
+void MainMenu::closePopup(Node* popup) {
+    if (auto* animator = popup->getComponent<Animator>()) {
+        animator->play("ClosePopup");
+    } else {
+        popup->setActive(false);
+    }
+}
+
+}  // namespace wordsky
