@@ -20,6 +20,7 @@ enum class Key {
     Digit1,
     Digit2,
     Digit3,
+    Space,
     F12,
     Other
 };

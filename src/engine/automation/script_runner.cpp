@@ -5,6 +5,7 @@
 
 #include "engine/automation/scene_dump.h"
 #include "engine/camera.h"
+#include "engine/controller.h"
 #include "engine/log.h"
 #include "engine/node.h"
 #include "engine/ui/canvas.h"
@@ -51,6 +52,23 @@ bool seenButton(const Button* button, const Node& node) {
 }
 
 constexpr double kFrame = 1.0 / 60.0;
+
+bool parseKey(const std::string& name, Key& key) {
+    static const std::pair<const char*, Key> kNames[] = {
+        {"Escape", Key::Escape}, {"Back", Key::Back},
+        {"Enter", Key::Enter},   {"Backspace", Key::Backspace},
+        {"Left", Key::Left},     {"Right", Key::Right},
+        {"Up", Key::Up},         {"Down", Key::Down},
+        {"Space", Key::Space},   {"1", Key::Digit1},
+        {"2", Key::Digit2},      {"3", Key::Digit3}};
+    for (const auto& [text, value] : kNames) {
+        if (name == text) {
+            key = value;
+            return true;
+        }
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -141,6 +159,11 @@ std::string PlayerActions::tapWorld(Vec2 world) {
     if (!cam) return "the scene has no camera";
     tapScreen(cam->worldToScreen(world));
     return "";
+}
+
+void PlayerActions::pressKey(Key key) {
+    host_.world().input().queueKey(key);
+    host_.step();
 }
 
 void PlayerActions::drag(Vec2 from, Vec2 to, int steps) {
@@ -239,6 +262,12 @@ std::string ScriptRunner::runStep(const std::string& command, const std::string&
         if (space == std::string::npos) return "type needs PATH TEXT";
         return actions_.type(args.substr(0, space), args.substr(space + 1));
     }
+    if (command == "key") {
+        Key key = Key::Other;
+        if (!parseKey(args, key)) return "key needs a key name such as Escape, Space or 1";
+        actions_.pressKey(key);
+        return "";
+    }
     if (command == "wait-scene") {
         const auto space = args.rfind(' ');
         double timeout = 0;
@@ -273,6 +302,9 @@ std::string ScriptRunner::runStep(const std::string& command, const std::string&
     if (command == "quit") {
         quit = true;
         return "";
+    }
+    if (Controller* screen = world.sceneController()) {
+        if (auto outcome = screen->runScriptStep(command, args, actions_)) return *outcome;
     }
     return "unknown step \"" + command + "\"";
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/input.h"
 #include "engine/math.h"
 
 namespace wordsky {
@@ -46,8 +47,11 @@ class PlayerActions {
     std::string type(const std::string& path, const std::string& text);
     /// True when an active text on screen shows `text` (markup removed).
     bool showsText(const std::string& text);
+    /// Presses `key` for one frame.
+    void pressKey(Key key);
     /// The screen point a player would touch to hit `node`.
     Vec2 screenPointOf(const Node& node);
+    ScriptHost& host() { return host_; }
 
   private:
     std::string tapNode(Node& node, const std::string& what);
@@ -56,8 +60,11 @@ class PlayerActions {
 
 /// Runs an automation script: one step per line (blank lines and lines starting with '#'
 /// are skipped). Steps: advance S, tap PATH, tap-text TEXT, press OPERATION[:ARG],
-/// tapWorld X Y, drag X1 Y1 X2 Y2 (screen units), type PATH TEXT, wait-scene NAME TIMEOUT,
-/// expect-text TEXT, screenshot FILE, dump FILE, quit. The first failing step stops the run.
+/// tapWorld X Y, drag X1 Y1 X2 Y2 (screen units), type PATH TEXT, key NAME (Escape, Back,
+/// Enter, Backspace, Left, Right, Up, Down, Space, 1, 2, 3), wait-scene NAME TIMEOUT,
+/// expect-text TEXT, screenshot FILE, dump FILE, quit. A step it does not know goes to the
+/// controller of the screen on show (`Controller::runScriptStep`), so that a screen can offer
+/// steps of its own. The first failing step stops the run.
 class ScriptRunner {
   public:
     struct Result {

@@ -37,6 +37,8 @@ Key keyFromSdl(SDL_Keycode key) {
         case SDLK_3:
         case SDLK_KP_3:
             return Key::Digit3;
+        case SDLK_SPACE:
+            return Key::Space;
         case SDLK_F12:
             return Key::F12;
         default:
