@@ -109,7 +109,11 @@ void closePopup(Node& root) {
 void setLiteralText(Node* element, const std::string& text) {
     if (!element) return;
     if (auto* label = element->getComponent<GetLanguageText>()) label->setEnabled(false);
-    if (auto* shown = element->getComponent<Text>()) shown->setText(text);
+    auto* shown = element->getComponent<Text>();
+    if (!shown) return;
+    shown->setText(text);
+    // The label no longer starts, so it gives the text its font here.
+    if (World* world = element->world()) useNativeLanguageFont(*shown, world->prefs());
 }
 
 PopupRef::PopupRef(Node* root) : root_(root) {

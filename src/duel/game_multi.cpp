@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "core/get_language_text.h"
 #include "core/languages.h"
 #include "core/pref_keys.h"
 #include "core/scene_names.h"
@@ -461,6 +462,7 @@ void GameMulti::verdict(Image* face, bool showSandClock, const std::string& clip
     if (isPaused) return;
     const Word& right = wordsSystem_->getWord(dogruKelimeID);
     nativeLanguageWord_->setText(lang_->choice().getWordNativeLanguage(right));
+    useNativeLanguageFont(*nativeLanguageWord_, world().prefs());
     infoCard_->setActive(true);
     play(infoCard_, "OpenCard");
     wordImage_->setSprite(pictureOf(dogruKelimeID));
