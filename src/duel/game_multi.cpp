@@ -145,9 +145,9 @@ void GameMulti::bindNodes(const NodeBinder& nodes) {
     }
     extendTimeFeeling_ = &nodes.require("extendTimeFeeling");
     player1Emoji_.bubble = &nodes.require("player1Emoji");
-    player1Emoji_.picture = &nodes.require<Image>("Canvas/player1Emoji/emoji");
+    player1Emoji_.picture = &nodes.require<Image>("FrontCanvas/player1Emoji/emoji");
     player2Emoji_.bubble = &nodes.require("player2Emoji");
-    player2Emoji_.picture = &nodes.require<Image>("Canvas/player2Emoji/emoji");
+    player2Emoji_.picture = &nodes.require<Image>("FrontCanvas/player2Emoji/emoji");
 
     winnerLoserModal_ = &nodes.require("winnerLoserModal");
     player1Image_ = &nodes.require<Image>("player1Image");

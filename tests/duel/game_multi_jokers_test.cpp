@@ -175,9 +175,12 @@ TEST_F(Jokers, EmojisShowOnBothSidesForTwoSecondsOfGameClockAfterTheLatest) {
     ASSERT_EQ(emitted("sendEmoji"), 1);
     EXPECT_EQ((*h->server().lastEmitted("sendEmoji")->data)["emojiID"], "3");
     EXPECT_TRUE(shown("player1Emoji"));
-    EXPECT_EQ(
-        h->world().sceneRoot().find("Canvas/player1Emoji/emoji")->getComponent<Image>()->sprite(),
-        "Images/Icons/Emojis/emoji3");
+    EXPECT_EQ(h->world()
+                  .sceneRoot()
+                  .find("FrontCanvas/player1Emoji/emoji")
+                  ->getComponent<Image>()
+                  ->sprite(),
+              "Images/Icons/Emojis/emoji3");
     EXPECT_FALSE(duel().isEmojiOpen);
     EXPECT_EQ(state("emojiBox"), "CloseEmojiBox");
 
@@ -186,9 +189,12 @@ TEST_F(Jokers, EmojisShowOnBothSidesForTwoSecondsOfGameClockAfterTheLatest) {
     EXPECT_EQ(state("player2Emoji"), "OpenCard");
     h->advance(1.5);
     h->push("takeEmoji", json{{"emojiID", 6}});
-    EXPECT_EQ(
-        h->world().sceneRoot().find("Canvas/player2Emoji/emoji")->getComponent<Image>()->sprite(),
-        "Images/Icons/Emojis/emoji6");
+    EXPECT_EQ(h->world()
+                  .sceneRoot()
+                  .find("FrontCanvas/player2Emoji/emoji")
+                  ->getComponent<Image>()
+                  ->sprite(),
+              "Images/Icons/Emojis/emoji6");
     h->advance(1.5);
     EXPECT_EQ(state("player2Emoji"), "OpenCard") << "two seconds from the second emoji";
     EXPECT_EQ(state("player1Emoji"), "CloseCard") << "the first side closed on time";
