@@ -37,10 +37,10 @@ GameServer::GameServer(ServerSettings settings, WordCatalog words, boost::asio::
       db_(settings_.databasePath),
       players_(migrated(db_)),
       progress_(db_),
-      friends_(db_),
-      pushOutbox_(db_),
       gifts_(db_),
       promoCodes_(settings_.promoCodes ? *settings_.promoCodes : seededPromoCodes(words_), words_),
+      friends_(db_),
+      pushOutbox_(db_),
       trackingQuota_(settings_.trackingEventsPerMinute) {
     registerAllFeatures(registry_);
     duels_ = std::make_unique<DuelHall>(*this);

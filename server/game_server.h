@@ -90,15 +90,15 @@ class GameServer {
     const WordCatalog& words() const { return words_; }
     PlayerStore& players() { return players_; }
     ProgressStore& progress() { return progress_; }
+    GiftStore& gifts() { return gifts_; }
+    /// The promotion codes of the settings (or the seeded ones), checked against the words.
+    const PromoCodeTable& promoCodes() const { return promoCodes_; }
     FriendStore& friends() { return friends_; }
     /// The store itself, for work that runs outside the units (start-up).
     Database& database() { return db_; }
     PushOutbox& pushOutbox() { return pushOutbox_; }
     /// The matchmaking queue, the invitations and the running duels.
     DuelHall& duels() { return *duels_; }
-    GiftStore& gifts() { return gifts_; }
-    /// The promotion codes of the settings (or the seeded ones), checked against the words.
-    const PromoCodeTable& promoCodes() const { return promoCodes_; }
     boost::asio::io_context& io() { return io_; }
 
     /// The event table (features add to it at construction; tests read it).
@@ -118,10 +118,10 @@ class GameServer {
     Database db_;
     PlayerStore players_;
     ProgressStore progress_;
-    FriendStore friends_;
-    PushOutbox pushOutbox_;
     GiftStore gifts_;
     PromoCodeTable promoCodes_;
+    FriendStore friends_;
+    PushOutbox pushOutbox_;
     EventRegistry registry_;
     Journal journal_;
     MinuteQuota trackingQuota_;

@@ -94,7 +94,7 @@ struct SettingRange {
     double min;
     double max;
     bool whole;        ///< whole numbers only
-    const char* unit;  ///< "seconds", "bytes", "ticks", "rubies" or "" (for the message)
+    const char* unit;  ///< "seconds", "bytes", "rubies", "ticks" or "" (for the message)
 };
 
 /// Every numeric setting with its range (the table in README.md).

@@ -48,7 +48,10 @@ const char* const kCountdown[] = {"go2", "go1", "go"};
 }  // namespace
 
 Duel::Duel(DuelHall& hall, std::int64_t id, std::array<DuelSeat, 2> seats)
-    : hall_(hall), id_(id), seats_(std::move(seats)), timer_(hall.server(), "duel") {
+    : hall_(hall),
+      id_(id),
+      seats_(std::move(seats)),
+      timer_(hall.server(), "duel:" + std::to_string(id)) {
     const DuelTiming& t = hall_.timing();
     state_.readyLeft = t.waitTicks;
     state_.nextTickAt = Clock::now() + t.tick;

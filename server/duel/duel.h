@@ -52,6 +52,8 @@ class Duel {
     int sideOf(std::int64_t playerId) const;
     Phase phase() const { return state_.phase; }
     bool paused() const { return state_.paused; }
+    /// The side has gone away (its connection, or the background) and not come back.
+    bool away(int side) const { return this->side(side).away; }
 
     /// "imReady3": the side's screen is up. Both ready start the countdown.
     void ready(int side);

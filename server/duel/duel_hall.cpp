@@ -116,8 +116,10 @@ void DuelHall::connectionLost(std::int64_t player) {
 void DuelHall::background(std::int64_t player, bool inBackground) {
     Duel* duel = duelOf(player);
     if (!duel) return;
-    if (inBackground) return duel->goneAway(duel->sideOf(player));
-    duel->cameBack(duel->sideOf(player), false);
+    const int side = duel->sideOf(player);
+    if (inBackground) return duel->goneAway(side);
+    // A screen that never paused must not be told to resume: it would restart a stopped clock.
+    if (duel->away(side)) duel->cameBack(side, false);
 }
 
 void DuelHall::stillPlaying(std::int64_t player) {

@@ -17,15 +17,14 @@ void registerSoloEvents(EventRegistry& registry);
 void registerVisionEvents(EventRegistry& registry);
 /// getTutorialStatus, tutorialCompleted and rate_app.
 void registerTutorialEvents(EventRegistry& registry);
-/// The duel queue, invitations and the rematch.
-void registerMatchmakingEvents(EventRegistry& registry);
-/// The events of a running duel, the reconnection to it and the latency probe.
-void registerDuelEvents(EventRegistry& registry);
-
 /// getChangeNicknameFree and changeNickname.
 void registerNicknameChangeEvents(EventRegistry& registry);
 /// promoCode.
 void registerPromoCodeEvents(EventRegistry& registry);
+/// The duel queue, invitations and the rematch.
+void registerMatchmakingEvents(EventRegistry& registry);
+/// The events of a running duel, the reconnection to it and the latency probe.
+void registerDuelEvents(EventRegistry& registry);
 
 /// Every feature's events, in one call.
 inline void registerAllFeatures(EventRegistry& registry) {
@@ -34,10 +33,10 @@ inline void registerAllFeatures(EventRegistry& registry) {
     registerSoloEvents(registry);
     registerVisionEvents(registry);
     registerTutorialEvents(registry);
-    registerMatchmakingEvents(registry);
-    registerDuelEvents(registry);
     registerNicknameChangeEvents(registry);
     registerPromoCodeEvents(registry);
+    registerMatchmakingEvents(registry);
+    registerDuelEvents(registry);
 }
 
 }  // namespace wordsky::server

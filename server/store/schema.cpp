@@ -1,6 +1,5 @@
 #include "server/store/schema.h"
 
-#include <algorithm>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -135,7 +134,7 @@ CREATE TABLE player_eggs (
     PRIMARY KEY (player_id, egg_kind)
 );
 )SQL"},
-        // Friendships and the push messages of invitations to players who are not connected.
+        // Friendships (duel invitations go to friends) and push messages for absent players.
         {R"SQL(
 CREATE TABLE friendships (
     player_a INTEGER NOT NULL REFERENCES players(id),

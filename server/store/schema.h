@@ -13,4 +13,8 @@ int latestSchemaVersion();
 /// not understand, or when `target` is newer than this build.
 void migrate(Database& db, int target = latestSchemaVersion());
 
+/// Brings `db` up to `version` only (at most the newest): how a test makes the file of an older
+/// build.
+void migrateTo(Database& db, int version);
+
 }  // namespace wordsky::server

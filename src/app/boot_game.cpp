@@ -13,9 +13,11 @@
 #include "economy/economy_registration.h"
 #include "engine/world.h"
 #include "menu/menu_registration.h"
+#include "platform/admob_manager.h"
 #include "platform/firebase_functions.h"
 #include "platform/platform_registration.h"
 #include "sdk/desktop_remote_config.h"
+#include "solo/solo_registration.h"
 
 namespace wordsky {
 namespace {
@@ -24,6 +26,7 @@ void registerGame(World& world) {
     registerCore(world);
     registerPlatform(world);
     registerAccount(world);
+    registerSolo(world);
     registerDuel(world);
     registerMenu(world);
     registerEconomy(world);
@@ -38,6 +41,7 @@ void requireServices(World& world) {
     s.get<WordsSystem>();
     s.get<sdk::PlatformServices>();
     s.get<FirebaseFunctions>();
+    s.get<AdMob_Manager>();
 }
 
 }  // namespace

@@ -180,6 +180,9 @@ int main(int argc, char** argv) {
         std::make_shared<sdk::StorePage>(settings.storeLink, std::make_shared<sdk::XdgUrlOpener>());
     services.push = push;
     services.intents = intents;
+    services.ads = std::make_shared<sdk::DesktopAdvertising>(settings.ads);
+    services.analytics =
+        std::make_shared<sdk::DesktopAnalytics>(world.device().dataFolder() / "analytics.log");
 
     std::unique_ptr<SdlWindow> window;
     std::unique_ptr<HeadlessRenderer> headless;

@@ -27,6 +27,7 @@
 #include "engine/ui/ui_layout.h"
 #include "engine/world.h"
 #include "net/value_text.h"
+#include "platform/admob_manager.h"
 #include "solo/sprite_touch.h"
 
 namespace wordsky {
@@ -180,6 +181,7 @@ void GameMulti::start() {
     lang_ = &service<Languages>();
     wordsSystem_ = &service<WordsSystem>();
     socket_ = &service<core::SocketIOComponent>();
+    admob_ = &service<AdMob_Manager>();
     if (Node* music = w.findByName("mainMusicSource"))
         mainMusicSource_ = music->getComponent<AudioSource>();
     for (const auto& sprite : w.resources().sprites("Images/Icons/Emojis"))
@@ -203,6 +205,8 @@ void GameMulti::start() {
     // 11. The joker counts, then the server may count down.
     socket_->Emit("userProfile");
     socket_->Emit("imReady3");
+    // 12. The advertisement after the result, loaded while the duel runs.
+    admob_->requestGameEnd();
 }
 
 void GameMulti::registerHandlers() {

@@ -13,6 +13,7 @@
 
 namespace wordsky {
 
+class AdMob_Manager;
 class Animator;
 class AudioSource;
 class Body2D;
@@ -216,6 +217,7 @@ class GameMulti : public Controller {
     Languages* lang_ = nullptr;
     WordsSystem* wordsSystem_ = nullptr;
     core::SocketIOComponent* socket_ = nullptr;
+    AdMob_Manager* admob_ = nullptr;
     AudioSource* mainMusicSource_ = nullptr;
 
     std::array<Picture, 3> pictures_;

@@ -12,6 +12,7 @@
 #include "engine/node.h"
 #include "engine/ui/graphic.h"
 #include "engine/world.h"
+#include "platform/admob_manager.h"
 
 namespace wordsky {
 namespace {
@@ -62,9 +63,10 @@ void GameMulti::SocketGameOver(const net::SocketIOEvent& e) {
     winnerLoserModal_->setActive(true);
     play(winnerLoserModal_, "OpenPopup");
     if (!isTouchableWord) play(pausePanel_, "ClosePopup");
-    // 11, 13.
+    // 11 to 13.
     log().info("Skorun: {}", result->yourScore);
     log().info("Rakibin Skoru: {}", result->opoonentScore);
+    admob_->showGameEnd();
     socket_->ReloadTeviPuanAndRuby();
 }
 

@@ -18,6 +18,7 @@
 #include "net/value_text.h"
 #include "platform/firebase_functions.h"
 #include "sdk/remote_config.h"
+#include "solo/episode_map.h"
 
 namespace wordsky {
 namespace {
@@ -55,6 +56,7 @@ void MainMenu::registerOperations(OperationTable& t) {
     t.add("musicVolumeChange", [this] { musicVolumeChange(); });
     t.add("nativeLanguageChange", [this] { nativeLanguageChange(); });
     t.add("targetLanguageChange", [this] { targetLanguageChange(); });
+    EpisodeMap::addOperations(t, episodeMap_);
 }
 
 void MainMenu::bindNodes(const NodeBinder& nodes) {
@@ -92,6 +94,8 @@ void MainMenu::bindNodes(const NodeBinder& nodes) {
     targetLanguageDropdown = &nodes.require<Dropdown>("targetLanguageDropdown");
     targetLanguageObject = &nodes.require("targetLanguageObject");
     portfolio = &nodes.require<Portfolio>("Portfolio");
+    episodeMap_ = &nodes.require<EpisodeMap>("EpisodeMap");
+    episodeMap_->bindNodes(nodes);
 }
 
 void MainMenu::start() {
@@ -164,8 +168,9 @@ void MainMenu::registerRoutes() {
     socket->Emit("arkadasListesiGetir");
     socket->Emit("bekleyenArkadaslikIstekleriGetir");
 
-    for (const char* event :
-         {"PlayedEpisode", "takeTop100", "takeAchivements", "collectAwardResponse"}) {
+    socket->On("PlayedEpisode", *this,
+               [this](const net::SocketIOEvent& e) { episodeMap_->TakePlayedEpisode(e); });
+    for (const char* event : {"takeTop100", "takeAchivements", "collectAwardResponse"}) {
         on(event, &MainMenu::notBuiltYet);
     }
     socket->Emit("getAchivements");

@@ -14,6 +14,7 @@ namespace wordsky {
 
 class AudioSource;
 class Dropdown;
+class EpisodeMap;
 class Image;
 class InputField;
 class Languages;
@@ -128,6 +129,7 @@ class MainMenu : public Controller {
     core::SocketIOComponent* socket = nullptr;
     AudioSource* effectSound = nullptr;
     Pager* PageSwipeContainer = nullptr;
+    EpisodeMap* episodeMap_ = nullptr;
     std::vector<Node*> tutorials;
     std::array<Node*, PageCount> navigationButtons_{};
 

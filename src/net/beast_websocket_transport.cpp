@@ -165,6 +165,10 @@ class StreamSession final : public BeastWebSocketTransport::Session {
         beast::get_lowest_layer(*ws_).async_connect(
             results, [this, url](beast::error_code ec, const tcp::endpoint&) {
                 if (ec) return finishStep("connect", ec);
+                // Answers are small and timed (a duel's "iClicked"); Nagle's algorithm would hold
+                // each behind the previous one's acknowledgement, up to 40 ms.
+                beast::error_code ignored;
+                beast::get_lowest_layer(*ws_).socket().set_option(tcp::no_delay(true), ignored);
                 if constexpr (std::is_same_v<Ws, TlsWs>) {
                     startTls(url);
                 } else {

@@ -19,6 +19,7 @@ void PlatformServices::update() {
     if (services_.socialLogin) services_.socialLogin->poll();
     if (services_.push) services_.push->poll();
     if (services_.intents) services_.intents->poll();
+    if (services_.ads) services_.ads->poll(world());
 }
 
 PlatformServices::Set desktopPlatformServices(const std::filesystem::path& dataFolder) {
@@ -30,6 +31,8 @@ PlatformServices::Set desktopPlatformServices(const std::filesystem::path& dataF
         std::make_shared<StorePage>(settings.storeLink, std::make_shared<XdgUrlOpener>());
     set.push = std::make_shared<DesktopPushMessaging>(dataFolder / "push-token");
     set.intents = std::make_shared<DesktopAppIntents>();
+    set.ads = std::make_shared<DesktopAdvertising>(settings.ads);
+    set.analytics = std::make_shared<DesktopAnalytics>(dataFolder / "analytics.log");
     return set;
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "engine/component.h"
+#include "sdk/advertising.h"
+#include "sdk/analytics.h"
 #include "sdk/app_intents.h"
 #include "sdk/game_services_sign_in.h"
 #include "sdk/push_messaging.h"
@@ -28,6 +30,8 @@ class PlatformServices final : public Component {
         std::shared_ptr<StorePage> storePage;
         std::shared_ptr<PushMessaging> push;
         std::shared_ptr<AppIntents> intents;
+        std::shared_ptr<Advertising> ads;
+        std::shared_ptr<Analytics> analytics;
     };
 
     static constexpr const char* kServiceName = "PlatformServices (the platform's SDKs)";
@@ -43,13 +47,16 @@ class PlatformServices final : public Component {
     StorePage* storePage() const { return services_.storePage.get(); }
     PushMessaging* push() const { return services_.push.get(); }
     AppIntents* intents() const { return services_.intents.get(); }
+    Advertising* ads() const { return services_.ads.get(); }
+    Analytics* analytics() const { return services_.analytics.get(); }
 
   private:
     Set services_;
 };
 
 /// The desktop stand-ins configured from "services.json" in `dataFolder` (see
-/// ServicesSettings); the push token is kept in "push-token" there.
+/// ServicesSettings); the push token is kept in "push-token" there and the analytics events
+/// go to "analytics.log".
 PlatformServices::Set desktopPlatformServices(const std::filesystem::path& dataFolder);
 
 /// Puts `services` on a new persistent object "PlatformServices", replacing an earlier one.

@@ -35,6 +35,34 @@ std::optional<nlohmann::json> readProfile(const nlohmann::json& entry) {
     return profile;
 }
 
+/// Seconds from 0 to an hour; anything else keeps `fallback` and says so.
+double readSeconds(const nlohmann::json& entry, const char* key, double fallback) {
+    if (!entry.contains(key)) return fallback;
+    const auto& value = entry[key];
+    if (!value.is_number() || value.get<double>() < 0 || value.get<double>() > 3600) {
+        log().warn("services settings: \"ads.{}\" needs a number of seconds from 0 to 3600", key);
+        return fallback;
+    }
+    return value.get<double>();
+}
+
+DesktopAdSettings readAds(const nlohmann::json& entry) {
+    DesktopAdSettings ads;
+    if (!entry.is_object()) {
+        log().warn("services settings: \"ads\" needs an object");
+        return ads;
+    }
+    ads.loadSeconds = readSeconds(entry, "loadSeconds", ads.loadSeconds);
+    ads.videoSeconds = readSeconds(entry, "videoSeconds", ads.videoSeconds);
+    if (entry.contains("failLoads")) {
+        if (entry["failLoads"].is_boolean())
+            ads.failLoads = entry["failLoads"].get<bool>();
+        else
+            log().warn("services settings: \"ads.failLoads\" needs true or false");
+    }
+    return ads;
+}
+
 }  // namespace
 
 ServicesSettings parseServicesSettings(const std::string& text) {
@@ -48,6 +76,7 @@ ServicesSettings parseServicesSettings(const std::string& text) {
     if (json.contains("socialLogin")) settings.socialLogin = readProfile(json["socialLogin"]);
     if (json.contains("storeLink") && json["storeLink"].is_string())
         settings.storeLink = json["storeLink"].get<std::string>();
+    if (json.contains("ads")) settings.ads = readAds(json["ads"]);
     return settings;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "sdk/desktop_advertising.h"
 #include "sdk/game_services_sign_in.h"
 
 namespace wordsky::sdk {
@@ -13,7 +14,8 @@ namespace wordsky::sdk {
 /// "services.json" in the device's data folder, e.g.
 ///   {"gameServices": {"id": "g-1", "userName": "Ada", "underage": false},
 ///    "socialLogin": {"id": "s-1", "first_name": "Ada", "last_name": "L", "email": "a@x.org"},
-///    "storeLink": "https://example.org/wordsky"}
+///    "storeLink": "https://example.org/wordsky",
+///    "ads": {"loadSeconds": 1.0, "failLoads": false, "videoSeconds": 5.0}}
 /// Every entry is optional.
 struct ServicesSettings {
     /// The signed-in game-services account; none means every sign-in fails.
@@ -22,6 +24,8 @@ struct ServicesSettings {
     std::optional<nlohmann::json> socialLogin;
     /// The application's page in the store.
     std::string storeLink;
+    /// How the desktop ads answer and play.
+    DesktopAdSettings ads;
 };
 
 /// Reads the settings file. A missing file gives empty settings; an unreadable one, or an

@@ -215,9 +215,11 @@ TEST_F(EndToEnd, APlayerLooksAroundTheMenuRenamesRedeemsACodeAndChangesTheTarget
     EXPECT_EQ(afterCode["prefs"]["userName"], "Barnowl");
     EXPECT_EQ(dumpedText(afterCode, "Canvas/TopBar/TPBalance/Value"), "500")
         << "the code's 500 TP, reloaded after the answer";
-    EXPECT_NE(serverLog.find("nickname_change player=1 response=true"), std::string::npos);
-    EXPECT_NE(serverLog.find("promo_code player=1 response=true code=WORDSKY-TP"),
-              std::string::npos);
+    // Player ids depend on the accounts the server made first (its bots), so any id will do.
+    EXPECT_TRUE(
+        std::regex_search(serverLog, std::regex(R"(nickname_change player=\d+ response=true)")));
+    EXPECT_TRUE(std::regex_search(
+        serverLog, std::regex(R"(promo_code player=\d+ response=true code=WORDSKY-TP)")));
 
     const auto back = readJson(shots / "menu-new-language.json");
     EXPECT_EQ(back["scene"], "MainMenu");
@@ -226,6 +228,52 @@ TEST_F(EndToEnd, APlayerLooksAroundTheMenuRenamesRedeemsACodeAndChangesTheTarget
                              "menu-4-profile", "menu-4-settings"}) {
         EXPECT_TRUE(fs::exists(shots / (std::string(shot) + ".png"))) << shot;
     }
+}
+
+/// The fill of the three stars of episode `episode`'s tile in a dump of the map.
+std::vector<double> tileStars(const nlohmann::json& dump, int episode) {
+    std::vector<double> out;
+    const std::string tile = "/Episode" + std::to_string(episode) + "/Stars/Star";
+    for (const auto& node : dump["nodes"]) {
+        const std::string path = node.value("path", "");
+        if (path.find(tile) != std::string::npos) out.push_back(node.value("fill", -1.0));
+    }
+    return out;
+}
+
+TEST_F(EndToEnd, ANewPlayerWinsTheFirstEpisodeAndTheMapAndTheBalanceShowIt) {
+    const fs::path client = dir.path() / "client";
+    ASSERT_EQ(runClient(server().address(), client, "first_start_flow.txt",
+                        {{"SHOTS", shots.string()}, {"NICKNAME_HERE", "Lapwing"}}),
+              0)
+        << readFile(client / "client.log");
+    ASSERT_EQ(
+        runClient(server().address(), client, "solo_episode_flow.txt", {{"SHOTS", shots.string()}}),
+        0)
+        << readFile(client / "client.log");
+    const std::string serverLog = server().log();
+    EXPECT_EQ(server().stop(), 0);
+
+    const auto before = readJson(shots / "solo-map-before.json");
+    EXPECT_EQ(tileStars(before, 0), (std::vector<double>{0, 0, 0}));
+    const auto won = readJson(shots / "solo-won.json");
+    EXPECT_EQ(dumpedText(won, "FrontCanvas/winPopup/Container/Title/Text"), "Victory!");
+    EXPECT_EQ(dumpedText(won, "FrontCanvas/winPopup/Container/EarnedRow/winPopupTeviPuanText"),
+              "150");
+    EXPECT_EQ(dumpedText(won, "FrontCanvas/winPopup/Container/ScoreRow/winPopupScoreText"), "144")
+        << "eighteen answers well within 2.2 s";
+    const auto after = readJson(shots / "solo-map-after.json");
+    EXPECT_EQ(tileStars(after, 0), (std::vector<double>{1, 1, 1})) << "three hearts left";
+    const int tpBefore = std::stoi(dumpedText(before, "Canvas/TopBar/TPBalance/Value"));
+    const int tpAfter = std::stoi(dumpedText(after, "Canvas/TopBar/TPBalance/Value"));
+    EXPECT_EQ(tpAfter - tpBefore, 150) << "the server's balance grew by the points shown";
+    EXPECT_TRUE(
+        std::regex_search(serverLog, std::regex(R"(episode_complete player=\d+ episode=0 star=3)")))
+        << serverLog;
+    EXPECT_EQ(serverLog.find("event=iClickedSingle"), std::string::npos)
+        << "every answer was accepted:\n"
+        << serverLog;
+    EXPECT_EQ(serverLog.find("event=episodeComplete"), std::string::npos);
 }
 
 TEST_F(EndToEnd, ASocialAccountSignsInThroughTheNicknameStepOnANewDevice) {

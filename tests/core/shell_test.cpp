@@ -47,11 +47,11 @@ struct ShellTest : ::testing::Test {
             if (returningPlayer) prefSet(p, pref::privacyPolicy, 1);
         };
         o.beforeFirstScreen = [](World& w) {
-            // The shell only leads to the login screen; what happens there is tested with it.
+            // The shell only leads to these screens; what happens there is tested with them.
             w.scenes().replace(scene::LoginAccounts, "Scenes/LoginStandIn", nullptr);
             w.scenes().replace(scene::MainMenu, "Scenes/MenuStandIn", nullptr);
             w.scenes().replace(scene::GameMulti, "Scenes/DuelStandIn", nullptr);
-            w.scenes().add(scene::Game, "Scenes/Game", nullptr);
+            w.scenes().replace(scene::Game, "Scenes/Game", nullptr);
         };
         h = std::make_unique<GameHarness>(std::move(o));
         if (!serverUp) server().dropConnection();

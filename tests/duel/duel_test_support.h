@@ -50,12 +50,19 @@ class LogLines {
 };
 
 struct DuelScreen : ::testing::Test {
+    std::unique_ptr<harness::TempDir> data;
     std::unique_ptr<harness::GameHarness> h;
 
     /// Boots a returning player matched with "Owl friend" and opens the duel screen; the
-    /// emitted events are cleared just before it opens.
-    void open(const std::function<void(Prefs&)>& prefs = {}) {
+    /// emitted events are cleared just before it opens. Advertisements fail to load unless
+    /// `ads` gives their settings, so that none covers the result.
+    void open(const std::function<void(Prefs&)>& prefs = {},
+              const json& ads = {{"failLoads", true}}) {
+        h.reset();
+        data = std::make_unique<harness::TempDir>();
+        data->write("services.json", json{{"ads", ads}}.dump());
         harness::GameOptions o;
+        o.dataFolder = data->path();
         o.prefs = [prefs](Prefs& p) {
             prefSet(p, pref::privacyPolicy, 1);
             prefSet(p, pref::userName, "Kestrel42");

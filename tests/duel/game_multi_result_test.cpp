@@ -5,6 +5,7 @@
 #include "duel/game_over_result.h"
 #include "duel_test_support.h"
 #include "engine/ui/graphic.h"
+#include "sdk/desktop_advertising.h"
 
 namespace wordsky::duel_test {
 namespace {
@@ -149,6 +150,23 @@ TEST_F(Result, TheEndDuringAPauseClosesTheWaitingPopupAndThePausePanel) {
     EXPECT_EQ(duel().opponentWaitingPopup(), nullptr);
     h->actions().pressKey(Key::Digit1);
     EXPECT_EQ(emitted("iClicked"), 0);
+}
+
+TEST_F(Result, TheAdvertisementAskedForAtTheStartShowsOverTheResult) {
+    open({}, json{{"loadSeconds", 0.3}});
+    auto overlay = [&] {
+        return h->world().persistentRoot().child(sdk::DesktopAdvertising::kOverlayName);
+    };
+    startDuel();
+    h->advance(1.0);
+    EXPECT_EQ(overlay(), nullptr) << "nothing covers the duel";
+    h->push("gameOver", gameOver(1, true, false));
+    h->advance(0.2);
+    ASSERT_NE(overlay(), nullptr) << "the interstitial after the result";
+    h->tap(std::string(sdk::DesktopAdvertising::kOverlayName) + "/Panel/CloseButton");
+    h->advance(0.3);
+    EXPECT_EQ(overlay(), nullptr);
+    EXPECT_TRUE(shown("winnerLoserModal"));
 }
 
 TEST_F(Result, AGameOverThatDoesNotParseIsNotShownAtAll) {

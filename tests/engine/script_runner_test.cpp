@@ -1,8 +1,11 @@
+#include "engine/automation/script_runner.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "engine/controller.h"
+#include "engine/input.h"
 #include "engine/ui/controls.h"
 #include "engine/world.h"
 #include "harness/scene_harness.h"
@@ -19,6 +22,18 @@ struct Login : Controller {
     void registerOperations(OperationTable& t) override {
         t.add("done", [this] { invoke([this] { world().loadScene("Next"); }, 1.0); });
     }
+    void update() override {
+        for (Key key : {Key::Escape, Key::Space, Key::Digit2})
+            if (world().input().keyPressedThisFrame(key)) keys.push_back(key);
+    }
+    /// A step of this screen: "greet NAME" types a greeting, "greet" alone fails.
+    std::optional<std::string> runScriptStep(const std::string& command, const std::string& args,
+                                             PlayerActions& actions) override {
+        if (command != "greet") return std::nullopt;
+        if (args.empty()) return "greet needs a name";
+        return actions.type("Canvas/Name", "hi " + args);
+    }
+    std::vector<Key> keys;
 };
 
 struct ScriptTest : ::testing::Test {
@@ -86,6 +101,8 @@ TEST_F(ScriptTest, AFailingStepStopsTheRunWithItsLineAndReason) {
         {"jump\n", 1, "unknown step \"jump\""},
         {"type Canvas/Ok hi\n", 1, "\"Canvas/Ok\" is not an input field"},
         {"drag 10 20 30\n", 1, "drag needs FROM_X FROM_Y TO_X TO_Y"},
+        {"key Tab\n", 1, "key needs a key name such as Escape, Space or 1"},
+        {"greet\n", 1, "greet needs a name"},
     };
     for (const auto& c : cases) {
         const auto r = h->runScript(c.script);
@@ -102,6 +119,18 @@ TEST_F(ScriptTest, ButtonsFoundByTextOrOperationAreTheOnesThePlayerSees) {
         const auto r = h->runScript(std::string(step) + "\nwait-scene Next 2\n");
         EXPECT_TRUE(r.ok) << "line " << r.line << ": " << r.message;
     }
+}
+
+TEST_F(ScriptTest, KeysReachTheScreenAndTheScreenOffersStepsOfItsOwn) {
+    h->step();  // the screen opens
+    const auto r = h->runScript("key Escape\nkey Space\nkey 2\ngreet Ada\n");
+    ASSERT_TRUE(r.ok) << "line " << r.line << ": " << r.message;
+    auto* login = dynamic_cast<Login*>(h->world().sceneController());
+    EXPECT_EQ(login->keys, (std::vector<Key>{Key::Escape, Key::Space, Key::Digit2}));
+    EXPECT_EQ(h->world().findByName("Name")->getComponent<InputField>()->text(), "hi Ada");
+    h->loadScene("Next");
+    EXPECT_EQ(h->runScript("greet Ada\n").message, "unknown step \"greet\"")
+        << "a screen without controller offers none";
 }
 
 TEST_F(ScriptTest, TypedTextRespectsTheCharacterLimit) {

@@ -63,7 +63,8 @@ TEST(SdlKeys, MapTheKeysTheGameUses) {
                  {SDLK_RETURN, Key::Enter},  {SDLK_KP_ENTER, Key::Enter},
                  {SDLK_1, Key::Digit1},      {SDLK_2, Key::Digit2},
                  {SDLK_KP_3, Key::Digit3},   {SDLK_F12, Key::F12},
-                 {SDLK_AC_BACK, Key::Back},  {SDLK_a, Key::Other}};
+                 {SDLK_AC_BACK, Key::Back},  {SDLK_SPACE, Key::Space},
+                 {SDLK_a, Key::Other}};
     for (const auto& c : cases) EXPECT_EQ(keyFromSdl(c.sdl), c.key) << SDL_GetKeyName(c.sdl);
 }
 
@@ -134,6 +135,19 @@ TEST_F(OffscreenWindow, UploadsOnlyTheTextureThatChanged) {
     rw.node("Canvas/English").getComponent<Text>()->setText("Hello again");
     rw.frame();
     EXPECT_EQ(sdl.uploadCount(), uploads + 1);
+}
+
+TEST_F(OffscreenWindow, AScreenThatMustNotSleepKeepsTheScreenSaverOff) {
+    RenderWorld rw;
+    const struct {
+        int sleepTimeout;
+        bool screenSaver;
+    } steps[] = {{-2, true}, {-1, false}, {-2, true}};
+    for (const auto& step : steps) {
+        rw.world().device().setSleepTimeout(step.sleepTimeout);
+        ASSERT_TRUE(window_->pollEvents(rw.world()));
+        EXPECT_EQ(SDL_IsScreenSaverEnabled() == SDL_TRUE, step.screenSaver) << step.sleepTimeout;
+    }
 }
 
 TEST_F(OffscreenWindow, ReportsCloseAndTakesMouseClicksInScreenUnits) {

@@ -1,5 +1,7 @@
 // The bot as an opponent: a lone seeker meets it, it plays like a player (answers, now and then
 // a joker, an emoji at the end) and a player of fixed accuracy both wins and loses against it.
+#include "server/duel/duel_bot.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -29,13 +31,19 @@ TEST(DuelAgainstTheBot, APlayerOfFixedAccuracyWinsSomeAndLosesSome) {
     };
 
     int wins = 0, losses = 0, jokers = 0, botRight = 0, botAnswers = 0;
-    std::set<std::string> bots;
+    const char* const levelNames[] = {"SkyBot Rookie", "SkyBot Scout", "SkyBot Ranger",
+                                      "SkyBot Expert", "SkyBot Master"};
     auto enough = [&] { return wins > 0 && losses > 0 && jokers > 0 && botAnswers >= 40; };
     for (int duel = 0; duel < 40 && !enough(); ++duel) {
+        // The bot's level follows the player's duel points.
+        a->emit("userProfile");
+        auto profile = a->waitFor("userProfile");
+        ASSERT_TRUE(profile);
+        const int level = botLevelFor(number(*profile, "lp"));
         a->emit("multiplayerSirayaEkle");
         auto start = a->waitFor("gameStart");
         ASSERT_TRUE(start) << duel;
-        bots.insert((*start)["rakipUsername"].get<std::string>());
+        EXPECT_EQ((*start)["rakipUsername"], levelNames[level - 1]);
         std::optional<json> over;
         int jokersHere = 0;
         {
@@ -64,13 +72,10 @@ TEST(DuelAgainstTheBot, APlayerOfFixedAccuracyWinsSomeAndLosesSome) {
     EXPECT_GT(wins, 0);
     EXPECT_GT(losses, 0);
     EXPECT_GT(jokers, 0);
+    // Its accuracy by level is the rules' test; here it is neither always right nor always wrong.
     ASSERT_GE(botAnswers, 40);
-    const double accuracy = static_cast<double>(botRight) / botAnswers;
-    EXPECT_GT(accuracy, 0.35);
-    EXPECT_LT(accuracy, 0.95);
-    // Its level follows the player's duel points.
-    EXPECT_GE(bots.size(), 1u);
-    for (const auto& name : bots) EXPECT_EQ(name.rfind("SkyBot ", 0), 0u) << name;
+    EXPECT_GT(botRight, 0);
+    EXPECT_LT(botRight, botAnswers);
 }
 
 }  // namespace

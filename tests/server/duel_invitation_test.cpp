@@ -99,6 +99,7 @@ TEST_F(DuelInvitationTest, OnlyTheInviteeAnswersAndOnlyTheSenderCancels) {
         {&c, "gameInviteAcceptWithNotification", "not the invitee"},
     };
     for (const Wrong& w : wrong) {
+        w.who->freshConnection(server);
         std::size_t mark = log.lineCount();
         (*w.who)->emit(w.event, {{"davetID", id}});
         (*w.who)->sync();
@@ -113,6 +114,7 @@ TEST_F(DuelInvitationTest, OnlyTheInviteeAnswersAndOnlyTheSenderCancels) {
     b->emit("davetRed", {{"davetID", id}});
     EXPECT_TRUE(a->waitFor("davetPopupTemizle"));
     EXPECT_TRUE(b->waitFor("davetPopupTemizle"));
+    b.freshConnection(server);
     std::size_t mark = log.lineCount();
     b->emit("davetKabul", {{"davetID", id}});
     b->sync();
@@ -124,25 +126,30 @@ TEST_F(DuelInvitationTest, OnlyTheInviteeAnswersAndOnlyTheSenderCancels) {
     a->emit("davetIptal", {{"davetID", id}});
     EXPECT_TRUE(a->waitFor("davetPopupTemizle"));
     EXPECT_TRUE(b->waitFor("davetPopupTemizle"));
+    b.freshConnection(server);
     mark = log.lineCount();
     b->emit("davetKabul", {{"davetID", id}});
     b->sync();
     EXPECT_EQ(refusals(log, mark, "no such invitation"), 1);
 
     // Only friends; never oneself; a new invitation of a sender replaces its pending one.
-    mark = log.lineCount();
-    a->emit("davetGonder", {{"id", c.id}});
-    a->emit("davetGonder", {{"id", a.id}});
-    a->emit("davetGonder", {{"id", "999999"}});
-    a->sync();
+    struct Refused {
+        std::string to;
+        const char* reason;
+    } refused[] = {{c.id, "not a friend"}, {a.id, "oneself"}, {"999999", "no such player"}};
+    for (const Refused& r : refused) {
+        a.freshConnection(server);
+        mark = log.lineCount();
+        a->emit("davetGonder", {{"id", r.to}});
+        a->sync();
+        EXPECT_EQ(refusals(log, mark, r.reason), 1) << r.reason;
+    }
     c->sync();
-    EXPECT_EQ(refusals(log, mark, "not a friend"), 1);
-    EXPECT_EQ(refusals(log, mark, "oneself"), 1);
-    EXPECT_EQ(refusals(log, mark, "no such player"), 1);
     EXPECT_FALSE(c->hasQueued("davetGeldi"));
     std::string older = invite(a, b);
     std::string newer = invite(a, b);
     EXPECT_NE(older, newer);
+    b.freshConnection(server);
     mark = log.lineCount();
     b->emit("davetKabul", {{"davetID", older}});
     b->sync();

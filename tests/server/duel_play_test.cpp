@@ -45,7 +45,7 @@ TEST_F(DuelPlayTest, TheQueuePairsLearnersOfOneLanguageFirstComeFirstServed) {
     auto forB = b->waitFor("gameStart");
     ASSERT_TRUE(forA && forB);
     EXPECT_EQ(*forA, (json{{"rakipID", b.id},
-                           {"rakipCharacterName", "Explorer"},
+                           {"rakipCharacterName", server.settings().defaultCharacter},
                            {"rakipUsername", "Bravo two"},
                            {"isFriend", "0"}}));
     EXPECT_EQ((*forB)["rakipID"], a.id);
@@ -212,7 +212,9 @@ TEST_F(DuelPlayTest, JokersOnceEachAndOnlyIfOwnedEmojisRelayed) {
     LogCapture log;
     a->emit("OzelGuc_KelimeBuz");
     EXPECT_TRUE(b->waitFor("OzelGuc_KelimeBuz"));
-    a->emit("OzelGuc_KelimeBuz");      // once a duel, though a second is owned
+    a->emit("OzelGuc_KelimeBuz");  // once a duel, though a second is owned
+    a->sync();
+    a.freshConnection(server);
     a->emit("OzelGuc_EkranKarartma");  // none owned
     a->sync();
     b->sync();
@@ -247,7 +249,10 @@ TEST_F(DuelPlayTest, JokersOnceEachAndOnlyIfOwnedEmojisRelayed) {
     ASSERT_TRUE(b->waitFor("gameOver"));
     // After the end neither jokers nor emojis reach anyone, and no joker is spent.
     std::size_t mark = log.lineCount();
+    a.freshConnection(server);
     a->emit("OzelGuc_KelimeBuz");
+    a->sync();
+    a.freshConnection(server);
     a->emit("sendEmoji", {{"emojiID", "1"}});
     a->sync();
     b->sync();
@@ -284,8 +289,10 @@ TEST_F(DuelPlayTest, EventsThatDoNotFitTheDuelChangeNothingAndWriteOneLine) {
     LogCapture log;
 
     auto expectOneRefusal = [&](const Misfit& m) {
+        DuelPlayer& sender = p[static_cast<std::size_t>(m.sender)];
+        sender.freshConnection(server);
         std::size_t mark = log.lineCount();
-        p[static_cast<std::size_t>(m.sender)]->emit(m.event, m.data);
+        sender->emit(m.event, m.data);
         for (auto& player : p) player->sync();
         std::vector<std::string> lines;
         for (const auto& line : log.linesSince(mark)) {

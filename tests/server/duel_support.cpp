@@ -35,6 +35,12 @@ void DuelPlayer::reconnect(ServerFixture& server) {
     client->loginGuest(device);
 }
 
+void DuelPlayer::freshConnection(ServerFixture& server) {
+    auto next = std::make_unique<TestClient>(server.sessionUrl());
+    next->loginGuest(device);
+    client = std::move(next);
+}
+
 void openDuelScreen(TestClient& client) {
     client.emit("userProfile");
     client.emit("imReady3");

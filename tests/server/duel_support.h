@@ -31,6 +31,11 @@ struct DuelPlayer {
     TestClient* operator->() { return client.get(); }
     /// Closes the connection and opens a new one logged in as the same player.
     void reconnect(ServerFixture& server);
+    /// Moves the player to a new connection first and closes the old one after, so that a duel
+    /// never misses it. A connection writes its first refused event in full and only counts the
+    /// ones that follow, so a test that reads the reason of each refusal sends each on a fresh
+    /// connection.
+    void freshConnection(ServerFixture& server);
 };
 
 DuelPlayer newPlayer(ServerFixture& server, const std::string& device, const std::string& nickname);

@@ -102,6 +102,10 @@ TEST_F(SettingsRange, SettingsGivenInCodeOrByFlagAreCheckedToo) {
         {[](ServerSettings& s) { s.maxFrameBytes = static_cast<std::size_t>(-1); },
          "max_frame_bytes"},
         {[](ServerSettings& s) { s.initialVisionEnergy = -3; }, "initial_vision_energy"},
+        // A duel whose clock never ticks, or whose words have no time, would never end.
+        {[](ServerSettings& s) { s.duelTickSeconds = 0; }, "duel_tick"},
+        {[](ServerSettings& s) { s.wordTimeTicks = 0; }, "word_time"},
+        {[](ServerSettings& s) { s.inviteTimeoutSeconds = -1; }, "invite_timeout"},
     };
     for (const Case& c : cases) {
         ServerSettings s;

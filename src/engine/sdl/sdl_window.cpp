@@ -153,6 +153,7 @@ bool SdlWindow::pollEvents(World& world) {
     }
     if (moved) input.queuePointerMove(lastMove);
     updateTextInput(world);
+    updateScreenSaver(world);
     return !closed_;
 }
 
@@ -229,6 +230,18 @@ void SdlWindow::updateTextInput(World& world) {
         SDL_StartTextInput();
     else
         SDL_StopTextInput();
+}
+
+void SdlWindow::updateScreenSaver(World& world) {
+    // A screen that asks never to sleep (a round needs no touch for seconds) keeps the
+    // desktop's screen saver off; any other setting follows the system.
+    const bool awake = world.device().sleepTimeout() == -1;
+    if (awake == screenKeptAwake_) return;
+    screenKeptAwake_ = awake;
+    if (awake)
+        SDL_DisableScreenSaver();
+    else
+        SDL_EnableScreenSaver();
 }
 
 void SdlWindow::pace(int fps) {

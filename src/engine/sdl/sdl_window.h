@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/input.h"
@@ -62,6 +63,7 @@ class SdlWindow {
     void handleFinger(World& world, const SDL_TouchFingerEvent& e);
     void takeScreenshot(World& world);
     void updateTextInput(World& world);
+    void updateScreenSaver(World& world);
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdlRenderer_ = nullptr;
@@ -70,6 +72,7 @@ class SdlWindow {
     bool videoStarted_ = false;
     bool closed_ = false;
     bool textInput_ = false;
+    std::optional<bool> screenKeptAwake_;  ///< unset until the first frame applies it
     bool minimized_ = false;
     bool fingerDown_ = false;
     SDL_FingerID primaryFinger_ = 0;
