@@ -1,6 +1,7 @@
 #include "duel/game_multi.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -724,67 +725,62 @@ std::string GameMulti::pictureOf(std::int32_t wordId) const {
 std::optional<std::string> GameMulti::runScriptStep(const std::string& command,
                                                     const std::string& args,
                                                     PlayerActions& actions) {
+    // Steps a player takes by looking at the duel: "answer right|wrong" and
+    // "play-until-over [S]" tap pictures; "wait-countdown", "wait-view", "wait-ice" and
+    // "wait-emoji" [S] wait (at most S seconds, 30 by default) for what they name.
     ScriptHost& host = actions.host();
     const auto alive = lifetime();
-    // Runs frames until `done`, failing after `seconds` of real time or when the duel closes.
-    auto waitFor = [&](const std::function<bool()>& done, double seconds,
-                       const std::string& what) -> std::optional<std::string> {
-        const double until = host.world().clock().unscaledTime() + seconds;
+    const double seconds = args.empty() || !std::isdigit(static_cast<unsigned char>(args[0]))
+                               ? 30.0
+                               : std::atof(args.c_str());
+    // Runs frames until `done`, failing after `limit` real seconds or when the duel closes.
+    auto waitFor = [&](const std::function<bool()>& done, double limit,
+                       const std::string& what) -> std::string {
+        const double until = host.world().clock().unscaledTime() + limit;
         while (!done()) {
+            if (alive.expired()) return "the duel screen closed";
             if (host.world().clock().unscaledTime() >= until) return what + " did not come";
             host.step();
-            if (alive.expired()) return std::string("the duel screen closed");
         }
-        return std::nullopt;
+        return "";
     };
-    if (command == "answer") {
-        // "answer right" or "answer wrong": waits for the next word whose pictures are up in
-        // view and taps the picture of the spoken word, or another one, as a player would.
-        if (args != "right" && args != "wrong") return "answer needs right or wrong";
-        auto inView = [&] {
-            if (gameOver) return true;
-            if (!gameStarted || isPaused || !wordClickedWaitResponse || truePlace < 1) return false;
-            const Node& target = picture(truePlace);
-            return target.scale.x >= kGrownScale && target.position.y > -3.5f;
-        };
-        if (auto failed = waitFor(inView, 30.0, "a word in view")) return failed;
-        if (gameOver) return "the duel is over";
-        const int place = args == "right" ? truePlace : truePlace % 3 + 1;
+    // A word open whose right picture is up in view, where a player can tap it.
+    auto inView = [&] {
+        if (!gameStarted || isPaused || gameOver || !wordClickedWaitResponse || truePlace < 1)
+            return false;
+        const Node& target = picture(truePlace);
+        return target.scale.x >= kGrownScale && target.position.y > -3.5f;
+    };
+    auto tapPicture = [&](int place) {
         const Node& target = picture(place);
         return actions.tapWorld({target.position.x, target.position.y});
+    };
+    if (command == "answer") {
+        if (args != "right" && args != "wrong") return "answer needs right or wrong";
+        if (auto failed = waitFor([&] { return inView() || gameOver; }, 30.0, "a word in view");
+            !failed.empty())
+            return failed;
+        if (gameOver) return "the duel is over";
+        return tapPicture(args == "right" ? truePlace : truePlace % 3 + 1);
     }
     if (command == "play-until-over") {
-        // Answers every word right until the result panel shows (at most `args` seconds).
-        const double seconds = args.empty() ? 180.0 : std::atof(args.c_str());
-        const double until = host.world().clock().unscaledTime() + seconds;
-        while (!gameOver) {
-            if (host.world().clock().unscaledTime() >= until) return "the duel did not end";
-            const bool ready = gameStarted && !isPaused && wordClickedWaitResponse &&
-                               truePlace >= 1 && picture(truePlace).scale.x >= kGrownScale &&
-                               picture(truePlace).position.y > -3.5f;
-            if (ready) {
-                // A frozen picture takes taps on its ice until it breaks, as a player's would.
-                const Node& target = picture(truePlace);
-                const std::string failed = actions.tapWorld({target.position.x, target.position.y});
-                if (!failed.empty()) return failed;
-            }
-            host.step();
-            if (alive.expired()) return "the duel screen closed";
-        }
-        return "";
+        // Every word answered right, a frozen picture tapped until its ice breaks.
+        const double limit = args.empty() ? 180.0 : seconds;
+        return waitFor(
+            [&] {
+                if (inView()) tapPicture(truePlace);
+                return gameOver;
+            },
+            limit, "the end of the duel");
     }
-    if (command == "wait-ice") {
-        const double seconds = args.empty() ? 30.0 : std::atof(args.c_str());
-        if (auto failed = waitFor([&] { return isIced || gameOver; }, seconds, "the ice"))
-            return failed;
-        return isIced ? "" : "the duel ended without a freeze";
-    }
-    if (command == "wait-over") {
-        const double seconds = args.empty() ? 180.0 : std::atof(args.c_str());
-        if (auto failed = waitFor([&] { return gameOver; }, seconds, "the end of the duel"))
-            return failed;
-        return "";
-    }
+    if (command == "wait-countdown")
+        return waitFor([&] { return countDown_->activeSelf() || gameStarted; }, seconds,
+                       "the countdown");
+    if (command == "wait-view") return waitFor(inView, seconds, "a word in view");
+    if (command == "wait-ice") return waitFor([&] { return isIced; }, seconds, "the ice");
+    if (command == "wait-emoji")
+        return waitFor([&] { return player2Emoji_.bubble->activeSelf(); }, seconds,
+                       "the opponent's emoji");
     return std::nullopt;
 }
 
