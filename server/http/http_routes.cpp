@@ -5,9 +5,9 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "net/base64.h"
 #include "net/json_limits.h"
 #include "server/features/client_version.h"
-#include "server/http/base64.h"
 #include "server/languages.h"
 #include "server/log.h"
 
@@ -232,7 +232,7 @@ HttpRoutes::PhotoResult HttpRoutes::recognise(const std::string& body) const {
     }
     auto languageIndex = languageFromIsoCode(language->get<std::string>());
     if (!languageIndex) return refused(http::status::bad_request, "unknown language");
-    auto bytes = decodeBase64(content->get_ref<const std::string&>());
+    auto bytes = net::decodeBase64(content->get_ref<const std::string&>());
     if (!bytes) return refused(http::status::bad_request, "content is not Base64");
     auto photo = PictureMatcher::thumbnailOf(*bytes);
     if (!photo)

@@ -8,17 +8,29 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <tuple>
 
 namespace wordsky::server {
 
 namespace {
 
+/// The views of a word picture the matcher keeps: cut closer round the object, and turned.
+constexpr float kViewZooms[] = {1.0f, 1.25f};
+constexpr float kViewTurns[] = {-10.0f, 10.0f};
+/// How much brighter than the picture a photo in bright light shows it.
+constexpr float kBrightLight = 1.3f;
+
 /// Sums the pixels of a picture into the cells of the thumbnail grid, row by row.
 class Grid {
   public:
     Grid(int width, int height) : width_(width), height_(height), cellOfColumn_(width) {
-        for (int x = 0; x < width; ++x) cellOfColumn_[x] = x * Thumbnail::kSide / width;
+        std::tie(cols_, rows_) = thumbnailSize(width, height);
+        for (int x = 0; x < width; ++x) cellOfColumn_[x] = x * cols_ / width;
+        const auto cells = static_cast<std::size_t>(cols_) * rows_;
+        sums_.assign(cells * 4, 0.0);
+        counts_.assign(cells, 0);
     }
     int width() const { return width_; }
     int height() const { return height_; }
@@ -26,26 +38,32 @@ class Grid {
     /// Adds the RGBA pixels of row `y` at columns first, first + step, ... (all of them unless
     /// the row comes in interlaced passes).
     void addRow(int y, const unsigned char* rgba, int first = 0, int step = 1) {
-        const int rowCell = y * Thumbnail::kSide / height_ * Thumbnail::kSide;
+        const int rowCell = y * rows_ / height_ * cols_;
         for (int x = first; x < width_; x += step) {
             const unsigned char* p = rgba + static_cast<std::ptrdiff_t>(x) * 4;
             const auto cell = static_cast<std::size_t>(rowCell + cellOfColumn_[x]);
             double alpha = p[3] / 255.0;
             for (std::size_t c = 0; c < 3; ++c) {
                 // Transparent parts of a word picture show as white, like a picture on a page.
-                sums_[cell * 3 + c] += (p[c] / 255.0) * alpha + (1.0 - alpha);
+                sums_[cell * 4 + c] += (p[c] / 255.0) * alpha + (1.0 - alpha);
             }
+            sums_[cell * 4 + 3] += alpha;
             ++counts_[cell];
         }
     }
 
     Thumbnail thumbnail() const {
         Thumbnail t;
+        t.width = cols_;
+        t.height = rows_;
+        t.rgb.resize(counts_.size() * 3);
+        t.alpha.resize(counts_.size());
         for (std::size_t cell = 0; cell < counts_.size(); ++cell) {
-            for (std::size_t c = 0; c < 3; ++c) {
-                t.cells[cell * 3 + c] = static_cast<float>(
-                    counts_[cell] > 0 ? sums_[cell * 3 + c] / counts_[cell] : 1.0);
-            }
+            const double n = counts_[cell];
+            for (std::size_t c = 0; c < 3; ++c)
+                t.rgb[cell * 3 + c] = static_cast<float>(n > 0 ? sums_[cell * 4 + c] / n : 1.0);
+            t.alpha[cell] = static_cast<float>(n > 0 ? sums_[cell * 4 + 3] / n : 0.0);
+            t.transparent = t.transparent || t.alpha[cell] < 0.999f;
         }
         return t;
     }
@@ -53,9 +71,11 @@ class Grid {
   private:
     int width_;
     int height_;
+    int cols_ = 1;
+    int rows_ = 1;
     std::vector<int> cellOfColumn_;
-    std::array<double, Thumbnail::kSide * Thumbnail::kSide * 3> sums_{};
-    std::array<int, Thumbnail::kSide * Thumbnail::kSide> counts_{};
+    std::vector<double> sums_;  ///< red, green, blue and opacity per cell
+    std::vector<int> counts_;
 };
 
 bool isPng(std::string_view bytes) {
@@ -192,6 +212,18 @@ std::optional<std::pair<int, int>> pngDeclaredSize(std::string_view bytes) {
 
 }  // namespace
 
+std::pair<int, int> thumbnailSize(int width, int height) {
+    width = std::max(1, width);
+    height = std::max(1, height);
+    const int longer = std::max(width, height);
+    if (longer <= Thumbnail::kMaxSide) return {width, height};
+    auto scaled = [&](int side) {
+        return std::max(1, static_cast<int>(std::lround(static_cast<double>(side) *
+                                                        Thumbnail::kMaxSide / longer)));
+    };
+    return {scaled(width), scaled(height)};
+}
+
 std::pair<int, int> jpegDecodeSize(int width, int height) {
     std::pair<int, int> best{width, height};
     int count = 0;
@@ -219,22 +251,39 @@ std::optional<Thumbnail> PictureMatcher::thumbnailOf(std::string_view bytes) {
     return std::nullopt;
 }
 
-void PictureMatcher::add(int wordId, const Thumbnail& thumbnail) {
-    pictures_.emplace_back(wordId, thumbnail);
+void PictureMatcher::add(int wordId, const Thumbnail& picture) {
+    // A photo rarely frames the picture as its file does: it may be cut closer round the
+    // object or turned a little. Each such view is a picture of the word as well.
+    for (float zoom : kViewZooms)
+        pictures_.emplace_back(wordId, PictureFeatures::of(picture, zoom));
+    for (float turn : kViewTurns)
+        pictures_.emplace_back(wordId, PictureFeatures::of(picture, 1.0f, turn));
+    // On a light ground a photo loses the object's white parts into the ground; the picture
+    // laid on white, told from it as a photo is, loses the same parts.
+    if (picture.transparent) {
+        Thumbnail onWhite = picture;
+        onWhite.transparent = false;
+        for (float zoom : kViewZooms)
+            pictures_.emplace_back(wordId, PictureFeatures::of(onWhite, zoom));
+        // In bright light a photo burns the light parts to white as well.
+        Thumbnail bright = onWhite;
+        for (float& c : bright.rgb) c = std::min(1.0f, c * kBrightLight);
+        pictures_.emplace_back(wordId, PictureFeatures::of(bright));
+    }
+    ++words_;
 }
 
 std::vector<PictureMatch> PictureMatcher::nearest(const Thumbnail& photo, std::size_t count) const {
-    std::vector<PictureMatch> all;
-    all.reserve(pictures_.size());
-    for (const auto& [wordId, picture] : pictures_) {
-        double sum = 0;
-        for (std::size_t i = 0; i < picture.cells.size(); ++i) {
-            double d = picture.cells[i] - photo.cells[i];
-            sum += d * d;
-        }
-        all.push_back({wordId, static_cast<float>(
-                                   std::sqrt(sum / static_cast<double>(picture.cells.size())))});
+    const PictureFeatures features = PictureFeatures::of(photo);
+    std::map<int, float> best;
+    for (const auto& [wordId, view] : pictures_) {
+        const float d = PictureFeatures::distance(features, view);
+        auto [it, added] = best.emplace(wordId, d);
+        if (!added) it->second = std::min(it->second, d);
     }
+    std::vector<PictureMatch> all;
+    all.reserve(best.size());
+    for (const auto& [wordId, d] : best) all.push_back({wordId, d});
     std::sort(all.begin(), all.end(), [](const PictureMatch& a, const PictureMatch& b) {
         return a.distance != b.distance ? a.distance < b.distance : a.wordId < b.wordId;
     });

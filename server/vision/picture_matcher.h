@@ -1,25 +1,20 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-namespace wordsky::server {
+#include "server/vision/picture_features.h"
+#include "server/vision/thumbnail.h"
 
-/// A picture shrunk to a tiny colour grid, the unit of comparison of the matcher.
-struct Thumbnail {
-    static constexpr int kSide = 16;  ///< grid cells per side
-    /// Red, green and blue per cell (row by row), each 0 to 1, transparency composited on white.
-    std::array<float, kSide * kSide * 3> cells{};
-};
+namespace wordsky::server {
 
 /// One recognised word: its id and how far its picture lies from the photo.
 struct PictureMatch {
     int wordId = 0;
-    float distance = 0;  ///< root mean square colour difference per cell, 0 (same) to 1
+    float distance = 0;  ///< see PictureFeatures::distance: 0 the same, about 1 unrelated
 };
 
 /// Largest picture side accepted, in pixels, as the file declares it.
@@ -34,8 +29,8 @@ constexpr int kMinDecodedSide = 128;
 std::pair<int, int> jpegDecodeSize(int width, int height);
 
 /// A small, honest recogniser: it knows only the game's own word pictures and names the ones
-/// whose 16 × 16 colour grids lie nearest to the photo's. It recognises a photo of a word
-/// picture (from a screen or a print) and otherwise offers the closest-looking words.
+/// whose features (see PictureFeatures) lie nearest to the photo's. It recognises a photo of a
+/// word picture (from a screen or a print) and otherwise offers the closest-looking words.
 /// Immutable once filled, so any thread may call nearest().
 class PictureMatcher {
   public:
@@ -45,16 +40,19 @@ class PictureMatcher {
     /// Safe on any thread.
     static std::optional<Thumbnail> thumbnailOf(std::string_view bytes);
 
-    /// Adds the picture of `wordId`.
-    void add(int wordId, const Thumbnail& thumbnail);
+    /// Adds the picture of `wordId`: its features as it is, and as a photo cut closer round it
+    /// or turned a little would show it.
+    void add(int wordId, const Thumbnail& picture);
 
     /// Up to `count` words, nearest first (ties by word id).
     std::vector<PictureMatch> nearest(const Thumbnail& photo, std::size_t count) const;
 
-    std::size_t size() const { return pictures_.size(); }
+    /// Word pictures known.
+    std::size_t size() const { return words_; }
 
   private:
-    std::vector<std::pair<int, Thumbnail>> pictures_;
+    std::vector<std::pair<int, PictureFeatures>> pictures_;  ///< several views per word
+    std::size_t words_ = 0;
 };
 
 }  // namespace wordsky::server

@@ -1,5 +1,6 @@
 #include "server/vision/vision_recognizer.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -42,7 +43,8 @@ nlohmann::json VisionRecognizer::recognise(const Thumbnail& photo, int language)
     for (const PictureMatch& match : matcher_.nearest(photo, kMaxRecognisedWords)) {
         const WordCatalog::Word* word = words_.word(match.wordId);
         if (!word) continue;
-        double score = 1.0 - match.distance;
+        // Distances run from 0 (the same picture) to about 2 (nothing alike).
+        const double score = std::clamp(1.0 - match.distance / 2.0, 0.0, 1.0);
         reply.push_back({{"description", word->names[0]},
                          {"score", score},
                          {"topicality", score},

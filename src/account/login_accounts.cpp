@@ -20,6 +20,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/world.h"
 #include "net/value_text.h"
+#include "net/web_address.h"
 #include "platform/firebase_functions.h"
 #include "sdk/platform_services.h"
 
@@ -58,38 +59,6 @@ void setColour(Node* node, Color colour) {
 void playState(Node* node, const char* state) {
     if (!node) return;
     if (auto* animator = node->getComponent<Animator>()) animator->play(state);
-}
-
-// "ws://host:port/..." -> "http://host:port"; "" for anything else.
-std::string webBaseOf(const std::string& sessionUrl) {
-    std::string scheme;
-    std::string rest;
-    if (sessionUrl.rfind("ws://", 0) == 0) {
-        scheme = "http://";
-        rest = sessionUrl.substr(5);
-    } else if (sessionUrl.rfind("wss://", 0) == 0) {
-        scheme = "https://";
-        rest = sessionUrl.substr(6);
-    } else {
-        return "";
-    }
-    rest = rest.substr(0, rest.find_first_of("/?#"));
-    return rest.empty() ? "" : scheme + rest;
-}
-
-std::string urlEncode(const std::string& text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -198,7 +167,8 @@ std::string LoginAccounts::progressText(float fill) {
 // ---- Country lookup and automatic login ----
 
 std::string LoginAccounts::webHost() const {
-    std::string host = gameHost_.empty() ? (socket_ ? webBaseOf(socket_->url()) : "") : gameHost_;
+    std::string host =
+        gameHost_.empty() ? (socket_ ? net::webBaseOf(socket_->url()) : "") : gameHost_;
     while (!host.empty() && host.back() == '/') host.pop_back();
     return host;
 }
@@ -212,7 +182,7 @@ void LoginAccounts::startCountryLookup() {
     }
     net::HttpRequest request;
     request.method = "POST";
-    request.url = host + "/country.php?api_key=" + urlEncode(countryApiKey_);
+    request.url = host + "/country.php?api_key=" + net::percentEncode(countryApiKey_);
     request.headers = {{"Content-Type", "application/json; charset=UTF-8"}};
     lookupRequest_ =
         http_.send(std::move(request), [this](const net::HttpResponse& r) { onCountryLookup(r); });

@@ -18,6 +18,7 @@
 #include "platform/platform_registration.h"
 #include "sdk/desktop_remote_config.h"
 #include "solo/solo_registration.h"
+#include "vision/vision_registration.h"
 
 namespace wordsky {
 namespace {
@@ -30,6 +31,7 @@ void registerGame(World& world) {
     registerDuel(world);
     registerMenu(world);
     registerEconomy(world);
+    registerVision(world);
 }
 
 /// Fails the start, naming what is missing, instead of a null on some later screen.

@@ -12,10 +12,14 @@
 #include "engine/render/headless_renderer.h"
 #include "engine/sdl/sdl_audio_output.h"
 #include "engine/sdl/sdl_window.h"
+#include "engine/still_camera.h"
+#include "engine/v4l2_camera.h"
 #include "engine/world.h"
 #include "sdk/instance_channel.h"
 #include "sdk/platform_services.h"
 #include "sdk/services_settings.h"
+#include "vision/vision.h"
+#include "vision/vision_capture.h"
 
 namespace {
 
@@ -38,6 +42,8 @@ struct Options {
     std::vector<std::string> notification;
     /// A wordsky:// link to open.
     std::string link;
+    /// The camera: "auto", "still", or a picture or folder of pictures for the still camera.
+    std::string camera = "auto";
 };
 
 /// Drives the world frame by frame: in real time in a window, and in real time headless
@@ -91,6 +97,39 @@ class Host : public ScriptHost {
     bool closed_ = false;
 };
 
+/// The still camera's scene: `pictures` over a plain background, inside the part of the
+/// picture a photo keeps, so that a photo frames the whole picture.
+StillCameraScene stillScene(std::vector<std::filesystem::path> pictures) {
+    StillCameraScene scene;
+    scene.pictures = std::move(pictures);
+    const int w = Vision::kCameraWidth, h = Vision::kCameraHeight;
+    const vision::CaptureRect keep = vision::captureRect(w, h);
+    const float inset = 0.12f * keep.width();
+    scene.left = (keep.left + inset) / w;
+    scene.right = (keep.right - inset) / w;
+    const float middle = h - (keep.bottom + keep.top) / 2.0f;  // from the top
+    scene.top = (middle - (keep.width() - 2 * inset) / 2) / h;
+    scene.bottom = (middle + (keep.width() - 2 * inset) / 2) / h;
+    return scene;
+}
+
+/// The cameras `choice` names (see Options::camera); an empty still camera when none fits.
+std::unique_ptr<CameraDevices> chooseCameras(const std::string& choice, World& world) {
+    if (choice == "auto") {
+        auto webcams = std::make_unique<V4l2Cameras>();
+        if (!webcams->names().empty()) return webcams;
+    }
+    if (choice == "auto" || choice == "still") {
+        for (const auto& root : world.resources().roots()) {
+            auto pictures = stillPicturesIn(root / "Words" / "Images");
+            if (!pictures.empty())
+                return std::make_unique<StillPictureCameras>(stillScene(std::move(pictures)));
+        }
+        return std::make_unique<StillPictureCameras>(stillScene({}));
+    }
+    return std::make_unique<StillPictureCameras>(stillScene(stillPicturesIn(choice)));
+}
+
 bool parseWindowSize(const std::string& text, int& w, int& h) {
     const auto x = text.find('x');
     if (x == std::string::npos) return false;
@@ -123,6 +162,10 @@ int main(int argc, char** argv) {
                    "Open the game as from a notification: its data pairs, e.g. "
                    "notification_type=game_invite game_id=123")
         ->expected(1, 16);
+    app.add_option("--camera", o.camera,
+                   "The camera: auto (the first video device, else still pictures), still (the "
+                   "word pictures in front of a still camera), or a picture or folder of "
+                   "pictures for the still camera");
     app.add_option("link", o.link, "A link to open, e.g. wordsky://MainMenu/data/1");
     CLI11_PARSE(app, argc, argv);
 
@@ -145,6 +188,8 @@ int main(int argc, char** argv) {
     if (!o.data.empty()) {
         config.dataFolder = o.data;
         config.prefsFile = std::filesystem::path(o.data) / "prefs.db";
+        // A data folder is a device of its own, with its own cache.
+        config.cacheFolder = std::filesystem::path(o.data) / "cache";
     }
     if (!o.prefs.empty()) config.prefsFile = o.prefs;
     config.deviceLanguage = o.language;
@@ -168,7 +213,13 @@ int main(int argc, char** argv) {
     }
     auto channel = sdk::InstanceChannel::listen(channelPath);
 
+    if (o.camera != "auto" && o.camera != "still" && stillPicturesIn(o.camera).empty()) {
+        std::cerr << "wordsky: --camera " << o.camera
+                  << " is no PNG or JPEG picture and no folder holding one\n";
+        return 2;
+    }
     World world(config);
+    world.setCameras(chooseCameras(o.camera, world));
     const auto settings = sdk::loadServicesSettings(world.device().dataFolder() / "services.json");
     auto push =
         std::make_shared<sdk::DesktopPushMessaging>(world.device().dataFolder() / "push-token");
@@ -183,6 +234,10 @@ int main(int argc, char** argv) {
     services.ads = std::make_shared<sdk::DesktopAdvertising>(settings.ads);
     services.analytics =
         std::make_shared<sdk::DesktopAnalytics>(world.device().dataFolder() / "analytics.log");
+    services.cameraPermission = std::make_shared<sdk::DesktopCameraPermission>(
+        settings.camera, world.device().dataFolder() / "services.json");
+    services.shareSheet =
+        std::make_shared<sdk::DesktopShareSheet>(std::make_shared<sdk::XdgUrlOpener>());
 
     std::unique_ptr<SdlWindow> window;
     std::unique_ptr<HeadlessRenderer> headless;

@@ -58,13 +58,16 @@ bool AudioSource::isPlaying() const {
 
 void AudioSource::playOneShot(const std::string& path, float volumeScale) {
     if (path.empty() || !hasWorld()) return;
-    auto clip = world().resources().sound(path);
-    if (!clip) return;
+    if (auto clip = world().resources().sound(path)) playOneShot(*clip, volumeScale);
+}
+
+void AudioSource::playOneShot(const AudioClip& clip, float volumeScale) {
+    if (!hasWorld()) return;
     auto& out = world().audio();
     std::erase_if(oneShots_, [&](const OneShot& s) { return !out.isPlaying(s.voice); });
-    if (auto voice = out.play(*clip, effectiveVolume(volumeScale), false))
+    if (auto voice = out.play(clip, effectiveVolume(volumeScale), false))
         oneShots_.push_back({voice, volumeScale});
-    lastPlayed_ = path;
+    lastPlayed_ = clip.name;
 }
 
 }  // namespace wordsky

@@ -32,6 +32,8 @@ class AudioSource : public Component {
     bool isPlaying() const;
     /// Plays `clip` once at `volume * volumeScale`, alongside anything else.
     void playOneShot(const std::string& clip, float volumeScale = 1.0f);
+    /// Plays `clip` (a sound that is no resource, such as a downloaded file) once, likewise.
+    void playOneShot(const AudioClip& clip, float volumeScale = 1.0f);
     /// The last clip started on this source (main or one-shot), for tests and dumps.
     const std::string& lastPlayed() const { return lastPlayed_; }
 

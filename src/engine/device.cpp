@@ -8,8 +8,11 @@
 
 namespace wordsky {
 
-Device::Device(std::filesystem::path dataFolder, std::string language)
-    : dataFolder_(std::move(dataFolder)), language_(std::move(language)) {
+Device::Device(std::filesystem::path dataFolder, std::string language,
+               std::filesystem::path cacheFolder)
+    : dataFolder_(std::move(dataFolder)),
+      cacheFolder_(std::move(cacheFolder)),
+      language_(std::move(language)) {
     if (language_.empty()) {
         const char* lang = std::getenv("LC_ALL");
         if (!lang || !*lang) lang = std::getenv("LC_MESSAGES");
@@ -32,6 +35,11 @@ Device::Device(std::filesystem::path dataFolder, std::string language)
 }
 
 std::filesystem::path Device::cacheFolder() const {
+    std::error_code ec;
+    if (!cacheFolder_.empty()) {
+        std::filesystem::create_directories(cacheFolder_, ec);
+        return cacheFolder_;
+    }
     std::filesystem::path base;
     if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg) {
         base = xdg;
@@ -41,7 +49,6 @@ std::filesystem::path Device::cacheFolder() const {
         base = std::filesystem::temp_directory_path();
     }
     auto folder = base / "wordsky";
-    std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     return folder;
 }

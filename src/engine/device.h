@@ -9,15 +9,17 @@ namespace wordsky {
 class Device {
   public:
     /// `dataFolder` keeps the unique id across runs; `language` is the device's language tag,
-    /// e.g. "tr_TR.UTF-8" or "de" (from the environment's locale when empty).
-    Device(std::filesystem::path dataFolder, std::string language = "");
+    /// e.g. "tr_TR.UTF-8" or "de" (from the environment's locale when empty); `cacheFolder` is
+    /// where temporary files go ("$XDG_CACHE_HOME/wordsky" when empty).
+    Device(std::filesystem::path dataFolder, std::string language = "",
+           std::filesystem::path cacheFolder = {});
 
     const std::string& language() const { return language_; }
     void setLanguage(std::string language) { language_ = std::move(language); }
     /// A random id made on the first run and kept in the data folder.
     const std::string& uniqueId() const { return uniqueId_; }
     std::string applicationVersion() const { return WORDSKY_VERSION; }
-    /// A folder for temporary files ("$XDG_CACHE_HOME/wordsky"), created on demand.
+    /// The folder for temporary files, created on demand.
     std::filesystem::path cacheFolder() const;
     const std::filesystem::path& dataFolder() const { return dataFolder_; }
 
@@ -32,6 +34,7 @@ class Device {
 
   private:
     std::filesystem::path dataFolder_;
+    std::filesystem::path cacheFolder_;
     std::string language_;
     std::string uniqueId_;
     int sleepTimeout_ = -2;

@@ -129,30 +129,30 @@ std::shared_ptr<const AudioClip> Resources::sound(const std::string& path) {
 }
 
 bool readImageSize(const std::filesystem::path& file, int& width, int& height) {
-    std::ifstream in(file, std::ios::binary);
-    unsigned char head[32] = {};
-    in.read(reinterpret_cast<char*>(head), sizeof head);
-    if (in.gcount() >= 24 && std::memcmp(head, "\x89PNG", 4) == 0) {
+    return readImageSizeFromBytes(readAll(file), width, height);
+}
+
+bool readImageSizeFromBytes(std::string_view bytes, int& width, int& height) {
+    const auto* head = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (bytes.size() >= 24 && std::memcmp(head, "\x89PNG", 4) == 0) {
         width = static_cast<int>(be32(head + 16));
         height = static_cast<int>(be32(head + 20));
         return true;
     }
-    if (in.gcount() < 4 || head[0] != 0xFF || head[1] != 0xD8) return false;
+    if (bytes.size() < 4 || head[0] != 0xFF || head[1] != 0xD8) return false;
     // Walk the JPEG markers to the first start-of-frame.
-    in.clear();
-    in.seekg(2);
-    unsigned char m[9];
-    while (in.read(reinterpret_cast<char*>(m), 4)) {
+    for (std::size_t at = 2; at + 4 <= bytes.size();) {
+        const unsigned char* m = head + at;
         if (m[0] != 0xFF) return false;
-        const int len = (m[2] << 8) | m[3];
+        const std::size_t len = (std::size_t(m[2]) << 8) | m[3];
         if (m[1] >= 0xC0 && m[1] <= 0xCF && m[1] != 0xC4 && m[1] != 0xC8 && m[1] != 0xCC) {
-            if (!in.read(reinterpret_cast<char*>(m), 5)) return false;
-            height = (m[1] << 8) | m[2];
-            width = (m[3] << 8) | m[4];
+            if (at + 9 > bytes.size()) return false;
+            height = (m[5] << 8) | m[6];
+            width = (m[7] << 8) | m[8];
             return true;
         }
         if (len < 2) return false;
-        in.seekg(len - 2, std::ios::cur);
+        at += 2 + len;
     }
     return false;
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace wordsky {
@@ -57,6 +58,9 @@ class Resources {
 
 /// Reads the size of a PNG or JPEG from its header; false when it is neither.
 bool readImageSize(const std::filesystem::path& file, int& width, int& height);
+/// Reads the size of the PNG or JPEG held in `bytes` from its header; false when it is neither
+/// or the header is cut short.
+bool readImageSizeFromBytes(std::string_view bytes, int& width, int& height);
 /// Length of an Ogg Vorbis or WAV file from its headers, in seconds; 0 when unknown.
 double readSoundDuration(const std::filesystem::path& file);
 /// Orders names like a file browser: "egg2" before "egg10".

@@ -81,7 +81,7 @@ World::World(WorldConfig config)
     : random_(config.seed ? *config.seed : std::random_device{}()),
       prefs_(std::make_unique<Prefs>(config.prefsFile)),
       resources_(config.resourceRoots),
-      device_(config.dataFolder, config.deviceLanguage),
+      device_(config.dataFolder, config.deviceLanguage, config.cacheFolder),
       templates_(resources_, components_),
       physics_(std::make_unique<PhysicsWorld>()),
       uiEvents_(std::make_unique<UiEvents>()),

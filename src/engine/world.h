@@ -20,6 +20,7 @@
 #include "engine/services.h"
 #include "engine/template_loader.h"
 #include "engine/timer_queue.h"
+#include "engine/video_camera.h"
 
 namespace wordsky {
 
@@ -31,7 +32,8 @@ struct WorldConfig {
     std::filesystem::path prefsFile = Prefs::defaultFile();
     std::filesystem::path dataFolder = Prefs::defaultFile().parent_path();
     std::vector<std::filesystem::path> resourceRoots = Resources::defaultRoots();
-    std::string deviceLanguage;  ///< empty: from the locale
+    std::string deviceLanguage;         ///< empty: from the locale
+    std::filesystem::path cacheFolder;  ///< empty: the user's cache folder
     std::optional<std::uint64_t> seed;
 };
 
@@ -97,6 +99,11 @@ class World {
     AudioOutput& audio() { return *audio_; }
     void setAudioOutput(std::unique_ptr<AudioOutput> output) { audio_ = std::move(output); }
     Renderer* renderer() const { return renderer_; }
+    /// The device's cameras; none until a camera source is set.
+    CameraDevices& cameras() { return *cameras_; }
+    void setCameras(std::unique_ptr<CameraDevices> cameras) {
+        cameras_ = cameras ? std::move(cameras) : std::make_unique<NoCameras>();
+    }
     void setRenderer(Renderer* renderer) { renderer_ = renderer; }
 
     // Application notifications, sent to every component.
@@ -137,6 +144,7 @@ class World {
     std::unique_ptr<UiEvents> uiEvents_;
     std::unique_ptr<AudioOutput> audio_;
     Renderer* renderer_ = nullptr;
+    std::unique_ptr<CameraDevices> cameras_ = std::make_unique<NoCameras>();
 
     std::unique_ptr<Node> persistentRoot_;
     std::unique_ptr<Node> sceneRoot_;

@@ -45,6 +45,7 @@ void MainMenu::registerOperations(OperationTable& t) {
     t.add("closePlayButton", [this] { closePlayButton(); });
     t.add("OyunaDavetEt", [this](const std::string& id) { OyunaDavetEt(id); });
     t.add("comingSoon", [this] { comingSoon(); });
+    t.add("exploreButton", [this] { exploreButton(); });
     t.add("closeTutorial", [this] { tutorials[0]->setActive(false); });
     t.add("nicknamePopupButton", [this] { nicknamePopupButton(); });
     t.add("nicknameDegistirButton", [this] { nicknameDegistirButton(); });

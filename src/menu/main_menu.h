@@ -50,6 +50,7 @@ class MainMenu : public Controller {
     void start() override;
     void update() override;
     void onDestroy() override;
+    void onApplicationFocus(bool focused) override;
 
     // --- The shell ---
     /// Sends the requests of the page the pager selected (tasks, friends, profile).
@@ -97,6 +98,11 @@ class MainMenu : public Controller {
     // --- The word portfolio ---
     void SocketPortfolyo(const net::SocketIOEvent& e);
 
+    // --- The camera mode ---
+    /// Opens "Vision" when the camera may be used; otherwise asks for the permission, and the
+    /// focus coming back after the question decides (see onApplicationFocus).
+    void exploreButton();
+
     // State the Parts name, readable by tests.
     bool changeReady = false;
     std::string changingNickname;
@@ -107,6 +113,8 @@ class MainMenu : public Controller {
     std::vector<std::string> charactersImage;
     int maxCharacterNumber = 0;
     int nowCharacterNumber = 0;
+    /// The camera permission was asked for from the explore button.
+    bool visionGameClicked = false;
 
   private:
     void registerRoutes();

@@ -39,9 +39,12 @@ void AdMob_Manager::configure(Properties& p, const std::vector<TemplateElement>&
 
 void AdMob_Manager::awake() {
     world().services().provide(*this);
+    // The camera screen asks for its energy video through the interface it knows.
+    world().services().provide<VisionRewardVideo>(*this);
 }
 
 void AdMob_Manager::onDestroy() {
+    world().services().withdraw<VisionRewardVideo>(*this);
     world().services().withdraw(*this);
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "core/vision_reward_video.h"
 #include "engine/component.h"
 #include "sdk/advertising.h"
 
@@ -31,7 +32,7 @@ class ExtraHealthReceiver {
 /// request replaces it. A request uses the placement's test unit id when the session's
 /// `debugMode` is set and its production unit id otherwise. Without an advertising SDK every
 /// operation does nothing, as with an ad that never loads.
-class AdMob_Manager final : public Component {
+class AdMob_Manager final : public Component, public VisionRewardVideo {
   public:
     static constexpr const char* kServiceName = "AdMob_Manager (advertisements)";
 
@@ -54,8 +55,8 @@ class AdMob_Manager final : public Component {
 
     void requestGameEnd();
     void showGameEnd();
-    void requestAddVision();
-    void showAddVision();
+    void requestAddVision() override;
+    void showAddVision() override;
     void requestSingleExtraHealth();
     void showSingleExtraHealth();
     void requestGiftButton();

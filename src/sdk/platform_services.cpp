@@ -20,10 +20,12 @@ void PlatformServices::update() {
     if (services_.push) services_.push->poll();
     if (services_.intents) services_.intents->poll();
     if (services_.ads) services_.ads->poll(world());
+    if (services_.cameraPermission) services_.cameraPermission->poll(world());
 }
 
 PlatformServices::Set desktopPlatformServices(const std::filesystem::path& dataFolder) {
-    const ServicesSettings settings = loadServicesSettings(dataFolder / "services.json");
+    const auto settingsFile = dataFolder / "services.json";
+    const ServicesSettings settings = loadServicesSettings(settingsFile);
     PlatformServices::Set set;
     set.gameServices = std::make_shared<DesktopGameServicesSignIn>(settings.gameServices);
     set.socialLogin = std::make_shared<DesktopSocialLogin>(settings.socialLogin);
@@ -33,6 +35,8 @@ PlatformServices::Set desktopPlatformServices(const std::filesystem::path& dataF
     set.intents = std::make_shared<DesktopAppIntents>();
     set.ads = std::make_shared<DesktopAdvertising>(settings.ads);
     set.analytics = std::make_shared<DesktopAnalytics>(dataFolder / "analytics.log");
+    set.cameraPermission = std::make_shared<DesktopCameraPermission>(settings.camera, settingsFile);
+    set.shareSheet = std::make_shared<DesktopShareSheet>(std::make_shared<XdgUrlOpener>());
     return set;
 }
 

@@ -8,8 +8,10 @@
 #include "sdk/advertising.h"
 #include "sdk/analytics.h"
 #include "sdk/app_intents.h"
+#include "sdk/camera_permission.h"
 #include "sdk/game_services_sign_in.h"
 #include "sdk/push_messaging.h"
+#include "sdk/share_sheet.h"
 #include "sdk/social_login.h"
 #include "sdk/store_page.h"
 
@@ -32,6 +34,8 @@ class PlatformServices final : public Component {
         std::shared_ptr<AppIntents> intents;
         std::shared_ptr<Advertising> ads;
         std::shared_ptr<Analytics> analytics;
+        std::shared_ptr<CameraPermission> cameraPermission;
+        std::shared_ptr<ShareSheet> shareSheet;
     };
 
     static constexpr const char* kServiceName = "PlatformServices (the platform's SDKs)";
@@ -49,14 +53,16 @@ class PlatformServices final : public Component {
     AppIntents* intents() const { return services_.intents.get(); }
     Advertising* ads() const { return services_.ads.get(); }
     Analytics* analytics() const { return services_.analytics.get(); }
+    CameraPermission* cameraPermission() const { return services_.cameraPermission.get(); }
+    ShareSheet* shareSheet() const { return services_.shareSheet.get(); }
 
   private:
     Set services_;
 };
 
 /// The desktop stand-ins configured from "services.json" in `dataFolder` (see
-/// ServicesSettings); the push token is kept in "push-token" there and the analytics events
-/// go to "analytics.log".
+/// ServicesSettings), which also keeps the camera permission's answer; the push token is kept
+/// in "push-token" there and the analytics events go to "analytics.log".
 PlatformServices::Set desktopPlatformServices(const std::filesystem::path& dataFolder);
 
 /// Puts `services` on a new persistent object "PlatformServices", replacing an earlier one.

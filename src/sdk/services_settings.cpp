@@ -77,6 +77,16 @@ ServicesSettings parseServicesSettings(const std::string& text) {
     if (json.contains("storeLink") && json["storeLink"].is_string())
         settings.storeLink = json["storeLink"].get<std::string>();
     if (json.contains("ads")) settings.ads = readAds(json["ads"]);
+    if (json.contains("camera")) {
+        const auto state = json["camera"].is_string()
+                               ? parsePermissionState(json["camera"].get<std::string>())
+                               : std::nullopt;
+        if (state) {
+            settings.camera = *state;
+        } else {
+            log().warn("services settings: \"camera\" must be \"granted\", \"denied\" or \"ask\"");
+        }
+    }
     return settings;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "sdk/camera_permission.h"
 #include "sdk/desktop_advertising.h"
 #include "sdk/game_services_sign_in.h"
 
@@ -14,7 +15,7 @@ namespace wordsky::sdk {
 /// "services.json" in the device's data folder, e.g.
 ///   {"gameServices": {"id": "g-1", "userName": "Ada", "underage": false},
 ///    "socialLogin": {"id": "s-1", "first_name": "Ada", "last_name": "L", "email": "a@x.org"},
-///    "storeLink": "https://example.org/wordsky",
+///    "storeLink": "https://example.org/wordsky", "camera": "ask",
 ///    "ads": {"loadSeconds": 1.0, "failLoads": false, "videoSeconds": 5.0}}
 /// Every entry is optional.
 struct ServicesSettings {
@@ -26,6 +27,8 @@ struct ServicesSettings {
     std::string storeLink;
     /// How the desktop ads answer and play.
     DesktopAdSettings ads;
+    /// The camera permission: "granted", "denied" or "ask" (not decided yet, the default).
+    PermissionState camera = PermissionState::Ask;
 };
 
 /// Reads the settings file. A missing file gives empty settings; an unreadable one, or an

@@ -40,8 +40,23 @@ bool XdgUrlOpener::open(const std::string& url) {
         log().warn("url opener: refused an address that is not a web address");
         return false;
     }
+    return spawn(url);
+}
+
+bool XdgUrlOpener::openFile(const std::filesystem::path& file) {
+    reap();
+    std::error_code ec;
+    // An absolute path cannot be read as an option or an address by the opener.
+    if (!file.is_absolute() || !std::filesystem::is_regular_file(file, ec)) {
+        log().warn("url opener: refused {}, which is no file", file.string());
+        return false;
+    }
+    return spawn(file.string());
+}
+
+bool XdgUrlOpener::spawn(const std::string& text) {
     std::string program = program_;
-    std::string argument = url;
+    std::string argument = text;
     char* argv[] = {program.data(), argument.data(), nullptr};
     pid_t child = 0;
     const int error = posix_spawnp(&child, program_.c_str(), nullptr, nullptr, argv, environ);

@@ -114,20 +114,29 @@ int ReferenceServer::stop() {
 }
 
 pid_t startClient(const std::string& server, const fs::path& dataFolder, const std::string& script,
-                  const Replacements& replacements) {
+                  const Replacements& replacements,
+                  const std::vector<std::string>& extraArguments) {
     std::string flow = readFile(fs::path(WORDSKY_TEST_DATA_DIR) / script);
     for (const auto& [from, to] : replacements) flow = replaceAll(flow, from, to);
     fs::create_directories(dataFolder);
     std::ofstream(dataFolder / "flow.txt") << flow;
-    return spawnLogged(
-        {(kBin / "wordsky").string(), "--headless", "--language", "en_US.UTF-8", "--data",
-         dataFolder.string(), "--server", server, "--script", (dataFolder / "flow.txt").string()},
-        dataFolder / "client.log");
+    std::vector<std::string> argv{(kBin / "wordsky").string(),
+                                  "--headless",
+                                  "--language",
+                                  "en_US.UTF-8",
+                                  "--data",
+                                  dataFolder.string(),
+                                  "--server",
+                                  server,
+                                  "--script",
+                                  (dataFolder / "flow.txt").string()};
+    argv.insert(argv.end(), extraArguments.begin(), extraArguments.end());
+    return spawnLogged(argv, dataFolder / "client.log");
 }
 
 int runClient(const std::string& server, const fs::path& dataFolder, const std::string& script,
-              const Replacements& replacements) {
-    const pid_t client = startClient(server, dataFolder, script, replacements);
+              const Replacements& replacements, const std::vector<std::string>& extraArguments) {
+    const pid_t client = startClient(server, dataFolder, script, replacements, extraArguments);
     return client > 0 ? waitExit(client) : -1;
 }
 

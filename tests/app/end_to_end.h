@@ -54,12 +54,15 @@ class ReferenceServer {
 using Replacements = std::vector<std::pair<std::string, std::string>>;
 
 /// Starts the client headless on `script` (a file of data/ with `replacements` made) with its
-/// data in `dataFolder` and its log in `dataFolder`/client.log; the process id, -1 on failure.
+/// data in `dataFolder`, `extraArguments` on its command line and its log in
+/// `dataFolder`/client.log; the process id, -1 on failure.
 pid_t startClient(const std::string& server, const fs::path& dataFolder, const std::string& script,
-                  const Replacements& replacements);
+                  const Replacements& replacements,
+                  const std::vector<std::string>& extraArguments = {});
 /// startClient, then waits for the client's exit status.
 int runClient(const std::string& server, const fs::path& dataFolder, const std::string& script,
-              const Replacements& replacements);
+              const Replacements& replacements,
+              const std::vector<std::string>& extraArguments = {});
 
 /// A reference server of its own in a temporary folder, with a folder for screenshots and
 /// dumps; the test is skipped when the programs have not been built. A fixture that needs

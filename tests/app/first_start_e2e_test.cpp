@@ -177,5 +177,61 @@ TEST_F(EndToEnd, ASocialAccountSignsInThroughTheNicknameStepOnANewDevice) {
                                                                       << serverLog;
 }
 
+TEST_F(EndToEnd, APhotoOfAWordPictureGivesThatWordWithItsTranslationAndASound) {
+    const fs::path picture = fs::path(WORDSKY_BINARY_DIR) / "generated/Words/Images/red apple.png";
+    if (!fs::exists(picture)) GTEST_SKIP() << "the generated media are not built";
+    const fs::path client = dir.path() / "client";
+    ASSERT_EQ(runClient(server().address(), client, "first_start_flow.txt",
+                        {{"SHOTS", shots.string()}, {"NICKNAME_HERE", "Kingfisher"}}),
+              0)
+        << readFile(client / "client.log");
+    dir.write("client/services.json", R"({"camera": "ask"})");
+    ASSERT_EQ(runClient(server().address(), client, "vision_flow.txt",
+                        {{"SHOTS", shots.string()}, {"WORD", "red apple"}},
+                        {"--camera", picture.string()}),
+              0)
+        << readFile(client / "client.log");
+    const std::string serverLog = server().log();
+    EXPECT_EQ(server().stop(), 0);
+    const std::string clientLog = readFile(client / "client.log");
+
+    EXPECT_EQ(readJson(client / "services.json")["camera"], "granted") << "the answer is kept";
+    const auto camera = readJson(shots / "vision-1-camera.json");
+    EXPECT_EQ(camera["scene"], "Vision");
+    const auto result = readJson(shots / "vision-2-result.json");
+    int page = -1;
+    for (int i = 0; i < 5; ++i) {
+        const std::string path = "Canvas/ResultPanel/scrollSnap/Content/Page" + std::to_string(i);
+        if (dumpedText(result, path + "/targetText" + std::to_string(i)) != "red apple") continue;
+        page = i;
+        EXPECT_EQ(dumpedText(result, path + "/nativeText" + std::to_string(i)), "kırmızı elma")
+            << "the translation in the upload's language";
+    }
+    ASSERT_GE(page, 0) << "red apple is among the five words";
+    EXPECT_EQ(page, 0) << "and named first";
+    EXPECT_NE(serverLog.find("vision_upload bytes="), std::string::npos) << serverLog;
+    // The first page's sound came and was played.
+    EXPECT_NE(clientLog.find("Vision: playing red apple_English"), std::string::npos) << clientLog;
+    EXPECT_EQ(clientLog.find("did not come"), std::string::npos) << clientLog;
+    bool oggSound = false;
+    for (const auto& entry : fs::directory_iterator(client / "cache" / "vision-sounds"))
+        oggSound = oggSound || readFile(entry.path()).rfind("OggS", 0) == 0;
+    EXPECT_TRUE(oggSound) << "the pronunciations are Ogg files in the client's cache";
+    EXPECT_TRUE(fs::exists(client / "cache" / "tevi_shared_img.png"));
+    // A new player has three units: the photo took one, the share gave it back.
+    auto lit = [](const nlohmann::json& dump) {
+        int on = 0;
+        for (const auto& node : dump["nodes"]) {
+            const std::string path = node.value("path", "");
+            if (path.find("/battery") != std::string::npos && node.value("active", false)) ++on;
+        }
+        return on;
+    };
+    EXPECT_EQ(lit(camera), 3);
+    EXPECT_EQ(lit(result), 2);
+    EXPECT_EQ(lit(readJson(shots / "vision-3-shared.json")), 3);
+    EXPECT_EQ(readJson(shots / "vision-4-back.json")["scene"], "MainMenu");
+}
+
 }  // namespace
 }  // namespace wordsky

@@ -46,6 +46,8 @@ WorldConfig configFor(const HarnessOptions& options, const std::filesystem::path
     WorldConfig config;
     config.prefsFile = data / "prefs.db";
     config.dataFolder = data;
+    // Temporary files stay with the test's own folder, never in the user's cache.
+    config.cacheFolder = data / "cache";
     config.resourceRoots = options.extraRoots;
     if (options.realResources) {
         for (const auto& root : Resources::defaultRoots()) config.resourceRoots.push_back(root);

@@ -105,7 +105,7 @@ struct Links : ::testing::Test {
         set.intents = intents;
         o.beforeFirstScreen = [](World& w) {
             w.scenes().replace(scene::MainMenu, "Scenes/StandIn", nullptr);
-            w.scenes().add(scene::Vision, "Scenes/StandIn", nullptr);
+            w.scenes().replace(scene::Vision, "Scenes/StandIn", nullptr);
         };
         h = std::make_unique<harness::GameHarness>(std::move(o));
         h->loadScene(scene::MainMenu);

@@ -7,6 +7,7 @@
 #include <future>
 #include <utility>
 
+#include "net/base64.h"
 #include "test_support.h"
 
 namespace wordsky::server::testing {
@@ -39,24 +40,7 @@ std::string pictureBytes(std::uint32_t rgb, std::uint32_t accent, bool jpeg) {
 }
 
 std::string base64(const std::string& bytes) {
-    static const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    std::size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
-                     (static_cast<unsigned char>(bytes[i + 1]) << 8) |
-                     static_cast<unsigned char>(bytes[i + 2]);
-        for (int k = 18; k >= 0; k -= 6) out += a[(v >> k) & 63];
-    }
-    if (i < bytes.size()) {
-        unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-        if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-        out += a[(v >> 18) & 63];
-        out += a[(v >> 12) & 63];
-        out += i + 1 < bytes.size() ? a[(v >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
+    return net::encodeBase64(bytes);
 }
 
 void writeFile(const std::filesystem::path& path, const std::string& bytes) {
@@ -189,11 +173,19 @@ TEST_F(HttpTest, UploadTranslatesIntoTheRequestedLanguage) {
 }
 
 TEST_F(HttpTest, BrokenUploadsAreRefused) {
+    auto photo = [](const std::string& bytes) {
+        return R"({"images":[{"content":")" + base64(bytes) + R"(","language":"tr"}]})";
+    };
+    const std::string jpeg = pictureBytes(kColours[1], 0xFFFFFF, true);
+    std::string vast = pictureBytes(kColours[1], 0xFFFFFF, false);
+    for (int at : {16, 20}) vast.replace(static_cast<std::size_t>(at), 4, "\x00\x01\x86\xa0");
     struct Case {
         const char* label;
         std::string body;
         int status;
     } cases[] = {
+        {"a JPEG cut after its header", photo(jpeg.substr(0, 30)), 422},
+        {"a PNG claiming 100000 x 100000 pixels", photo(vast), 422},
         {"not JSON", "{", 400},
         {"no images", R"({"images":[]})", 400},
         {"content not text", R"({"images":[{"content":5,"language":"tr"}]})", 400},
@@ -214,6 +206,10 @@ TEST_F(HttpTest, TwentyMegabyteUploadIsRefused) {
         "application/json\r\n"
         "Content-Length: 20971520\r\n\r\n{\"images\":[{\"content\":\"";
     EXPECT_EQ(rawHttpStatus(server.port(), request), 413);
+    const std::string hundredMegabytes =
+        "POST /app/vision/upload.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
+        "application/json\r\nContent-Length: 104857600\r\n\r\n{";
+    EXPECT_EQ(rawHttpStatus(server.port(), hundredMegabytes), 413);
     std::string chunked =
         "POST /app/vision/upload.php HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: "
         "chunked\r\n\r\n";

@@ -8,7 +8,6 @@
 #include "server/features/episode_unlocks.h"
 #include "server/features/nickname.h"
 #include "server/features/success_rate.h"
-#include "server/http/base64.h"
 #include "server/http/http_routes.h"
 #include "server/settings.h"
 #include "test_support.h"
@@ -199,13 +198,6 @@ TEST(Nickname, UniqueAfterNormalisationCountedInCodePointsAsTyped) {
     EXPECT_FALSE(nicknameKey("\ufb00\ufb00"));  // two ligatures: 2, though "ffff" has 4
     EXPECT_TRUE(nicknameKey("abcd\u0301"));     // 5 code points, 4 once composed
     EXPECT_FALSE(nicknameKey("abc\u0301"));     // 4 code points
-}
-
-TEST(Base64, StrictDecoding) {
-    EXPECT_EQ(decodeBase64("aGVsbG8="), "hello");
-    EXPECT_EQ(decodeBase64("aGVsbG8"), "hello");
-    EXPECT_FALSE(decodeBase64("aGVs bG8="));
-    EXPECT_FALSE(decodeBase64("a"));
 }
 
 TEST(Query, ValuesAreDecodedAndNulIsRefused) {

@@ -210,6 +210,9 @@ TEST(GameAds, TheVisionVideoRewardsEachTimeAndTheOtherPlacementsRecordTheirEvent
     SoloGame s;
     ASSERT_TRUE(s.open());
     AdMob_Manager& ads = s.admob();
+    EXPECT_EQ(s.h->world().services().find<VisionRewardVideo>(),
+              static_cast<VisionRewardVideo*>(&ads))
+        << "the camera screen's energy video is this service's";
     ads.requestAddVision();
     ads.showAddVision();  // not loaded yet: nothing
     s.h->advance(0.6);

@@ -30,6 +30,8 @@ void dumpNode(const Node& node, bool persistent, nlohmann::json& out) {
     }
     if (auto* image = node.getComponent<Image>()) {
         if (!image->sprite().empty()) n["sprite"] = image->sprite();
+        if (const auto& picture = image->picture())
+            n["picture"] = std::to_string(picture->width) + "x" + std::to_string(picture->height);
         n["color"] = hexColor(image->color());
         if (image->fillMethod() != Image::FillMethod::None) n["fill"] = image->fillAmount();
     }

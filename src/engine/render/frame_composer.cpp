@@ -187,9 +187,11 @@ void FrameComposer::addUiNode(Node& node) {
                 tint = shade(tint, theme::kPressedShade);
             }
             // Rounded panels float; a partly filled one is a gauge and sits flat.
-            const bool panel = image->sprite().empty() && image->cornerRadius() > 0 &&
+            const bool panel = image->sprite().empty() && !image->picture() &&
+                               image->cornerRadius() > 0 &&
                                image->fillMethod() == Image::FillMethod::None;
             ImageLook look{image->sprite(),
+                           image->picture(),
                            tint,
                            image->fillMethod(),
                            image->fillAmount(),

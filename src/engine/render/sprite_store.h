@@ -8,6 +8,7 @@
 namespace wordsky {
 
 class Resources;
+struct Picture;
 
 /// Decoded pictures of sprites (PNG or JPEG through SDL_image), kept for the run as Cairo
 /// surfaces at their own pixel size. A sprite that cannot be found or decoded draws as
@@ -26,5 +27,7 @@ class SpriteStore {
 
 /// Decodes a PNG or JPEG file into a premultiplied ARGB32 surface; null when it cannot.
 SurfacePtr decodePicture(const std::string& file);
+/// `picture` as a premultiplied ARGB32 surface of its size; null when it is empty.
+SurfacePtr surfaceOf(const Picture& picture);
 
 }  // namespace wordsky

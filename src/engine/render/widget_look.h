@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -17,6 +18,8 @@ namespace wordsky {
 /// An `Image`: a sprite or, without one, a plain (rounded) panel.
 struct ImageLook {
     std::string sprite;
+    /// A picture made at run time, drawn instead of the sprite; the same object draws the same.
+    std::shared_ptr<const Picture> picture;
     Color tint;
     Image::FillMethod fill = Image::FillMethod::None;
     float fillAmount = 1.0f;

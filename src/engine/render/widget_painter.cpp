@@ -182,7 +182,7 @@ PaintedSurface WidgetPainter::paint(const Look& look) {
 }
 
 PaintedSurface WidgetPainter::paintImage(const ImageLook& look, int w, int h) {
-    SurfacePtr picture = sprites_.picture(look.sprite);
+    SurfacePtr picture = look.picture ? surfaceOf(*look.picture) : sprites_.picture(look.sprite);
     if (picture) {
         PaintedSurface out{makeImageSurface(w, h)};
         if (!out.surface) return out;

@@ -50,6 +50,12 @@ void Image::setSprite(std::string path) {
     changed();
 }
 
+void Image::setPicture(std::shared_ptr<const Picture> picture) {
+    if (picture == picture_) return;
+    picture_ = std::move(picture);
+    changed();
+}
+
 void Image::setFillAmount(float amount) {
     amount = std::clamp(amount, 0.0f, 1.0f);
     if (amount == fillAmount_) return;

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/component.h"
 #include "engine/math.h"
 
 namespace wordsky {
+
+struct Picture;
 
 /// Anything drawn in a UI rect. `raycastTarget` graphics catch pointer events, so a panel
 /// in front of a button blocks it. `version` changes whenever the look changes, which lets
@@ -40,6 +43,10 @@ class Image : public Graphic {
     /// Resource path of the sprite ("" draws a plain rectangle in the colour).
     const std::string& sprite() const { return sprite_; }
     void setSprite(std::string path);
+    /// A picture made at run time (a camera frame, a photo), drawn instead of the sprite while
+    /// set; null goes back to the sprite. Each new picture object redraws the image.
+    const std::shared_ptr<const Picture>& picture() const { return picture_; }
+    void setPicture(std::shared_ptr<const Picture> picture);
     /// 0..1 of the picture drawn along the fill method.
     float fillAmount() const { return fillAmount_; }
     void setFillAmount(float amount);
@@ -54,6 +61,7 @@ class Image : public Graphic {
 
   private:
     std::string sprite_;
+    std::shared_ptr<const Picture> picture_;
     float fillAmount_ = 1.0f;
     FillMethod fillMethod_ = FillMethod::None;
     float cornerRadius_ = 0.0f;

@@ -136,7 +136,10 @@ Node* Pager::content() const {
 
 int Pager::pageCount() const {
     Node* c = content();
-    return c ? static_cast<int>(c->childCount()) : 0;
+    if (!c) return 0;
+    int count = 0;
+    for (std::size_t i = 0; i < c->childCount(); ++i) count += c->childAt(i)->activeSelf() ? 1 : 0;
+    return count;
 }
 
 float Pager::pageWidth() const {
@@ -153,13 +156,24 @@ void Pager::layoutPages() {
     Node* c = content();
     if (!c) return;
     const float w = pageWidth();
+    int index = 0;
     for (std::size_t i = 0; i < c->childCount(); ++i) {
         Node* page = c->childAt(i);
+        if (!page->activeSelf()) continue;
         page->rect.anchorMin = {0.0f, 0.0f};
         page->rect.anchorMax = {1.0f, 1.0f};
         page->rect.sizeDelta = {0.0f, 0.0f};
-        page->rect.anchoredPosition = {static_cast<float>(i) * w + offset_, 0.0f};
+        page->rect.anchoredPosition = {static_cast<float>(index++) * w + offset_, 0.0f};
     }
+}
+
+void Pager::setPageCount(int count) {
+    Node* c = content();
+    if (!c) return;
+    for (std::size_t i = 0; i < c->childCount(); ++i)
+        c->childAt(i)->setActive(static_cast<int>(i) < count);
+    if (current_ >= pageCount()) select(pageCount() - 1, true);
+    layoutPages();
 }
 
 void Pager::select(int page, bool instant) {

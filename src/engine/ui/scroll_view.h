@@ -47,8 +47,8 @@ class ScrollView : public Component, public PointerHandler {
     Vec2 lastDragPosition_;
 };
 
-/// Pages side by side (the children of "Content", one viewport wide each); a drag snaps
-/// to the nearest page, or the next one after a quick flick.
+/// Pages side by side (the active children of "Content", one viewport wide each; a hidden
+/// child is no page); a drag snaps to the nearest page, or the next one after a quick flick.
 class Pager : public Component, public PointerHandler {
   public:
     std::string typeName() const override { return "Pager"; }
@@ -62,6 +62,9 @@ class Pager : public Component, public PointerHandler {
 
     int currentPage() const { return current_; }
     int pageCount() const;
+    /// Shows the first `count` children of "Content" as the pages and hides the others; the
+    /// current page stays on the last one when it was beyond them.
+    void setPageCount(int count);
     /// Moves to `page` (clamped); animated unless `instant`. Listeners hear of the change.
     void select(int page, bool instant = false);
     Signal<int>& onPageSelected() { return onPageSelected_; }
