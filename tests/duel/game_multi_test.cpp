@@ -40,6 +40,7 @@ TEST_F(Rounds, ItAsksForTheJokersThenSaysItIsReadyAndShowsBothPlayers) {
 
 TEST_F(Rounds, TheCountdownShowsEachStepAndTheStartShowsTheFirstWordWithoutClosingACard) {
     open();
+    EXPECT_FALSE(shown("CountDown")) << "nothing to count before the server starts";
     struct Step {
         const char* event;
         const char* number;
