@@ -578,13 +578,13 @@ void GameMulti::SocketOpponentWaitingCountDown(const net::SocketIOEvent& e) {
 }
 
 void GameMulti::SocketGameResume(const net::SocketIOEvent&) {
-    pauseBg_->setActive(false);
-    if (Node* popup = waitingPopup_.get()) play(popup, "ClosePopup");
     if (gameOver) {
-        // The duel is over: it stays stopped for picks whatever comes late.
+        // The duel is over: the result stays up and picks stay stopped whatever comes late.
         log().info("GameMulti: \"gameResume\" after the end; the duel stays over");
         return;
     }
+    pauseBg_->setActive(false);
+    if (Node* popup = waitingPopup_.get()) play(popup, "ClosePopup");
     world().clock().setTimeScale(1.0);
     isPaused = false;
 }

@@ -147,6 +147,7 @@ TEST_F(Result, TheEndDuringAPauseClosesTheWaitingPopupAndThePausePanel) {
     h->push("gameResume");
     h->push("gamePause");
     EXPECT_TRUE(duel().isPaused);
+    EXPECT_TRUE(shown("pauseBg")) << "the result keeps its background";
     EXPECT_EQ(duel().opponentWaitingPopup(), nullptr);
     h->actions().pressKey(Key::Digit1);
     EXPECT_EQ(emitted("iClicked"), 0);
