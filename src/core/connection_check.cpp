@@ -74,21 +74,6 @@ void ConnectionCheck::checkConnection2() {
     }
 }
 
-void ConnectionCheck::SocketDavetGeldi(const net::SocketIOEvent& e) {
-    (void)e;
-    log().info("watchdog: game invitation received; the invitation screen is not built yet");
-}
-
-void ConnectionCheck::SocketDavetBasarili(const net::SocketIOEvent& e) {
-    (void)e;
-    log().info("watchdog: invitation accepted; the invitation screen is not built yet");
-}
-
-void ConnectionCheck::SocketDavetPopupTemizle(const net::SocketIOEvent& e) {
-    (void)e;
-    log().info("watchdog: invitation popups cleared; the invitation screen is not built yet");
-}
-
 void ConnectionCheck::showRatePopup(const net::SocketIOEvent& e) {
     (void)e;
     log().info("watchdog: rating prompt requested; the rating prompt is not built yet");
