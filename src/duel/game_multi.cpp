@@ -241,6 +241,7 @@ void GameMulti::registerHandlers() {
     on("takeEmoji", &GameMulti::SocketTakeEmoji);
     on("gameOver", &GameMulti::SocketGameOver);
     on("successRequestSend", &GameMulti::SocketSuccessRequestSend);
+    on("gameStart", &GameMulti::SocketGameStart);
 }
 
 // ---- Every frame ----
