@@ -70,7 +70,13 @@ TEST_F(DuelEndToEnd, APlayerPlaysTheBotToTheResultPanel) {
     EXPECT_GT(mine, 0) << "every word answered right scores";
     EXPECT_EQ(dumpedText(result, "Canvas/TopBar/You/ScoreBadge/scoreText"), std::to_string(mine))
         << "the last score shown is the result's";
-    EXPECT_EQ(lines(serverLog, R"(duel_joker duel=\d+ player=\d+ joker=OzelGuc_KelimeBuz)"), 1)
+    // The bot may play jokers too; this player's is the one of its id.
+    std::smatch player;
+    ASSERT_TRUE(
+        std::regex_search(serverLog, player, std::regex(R"(nickname_set \S+ player=(\d+))")));
+    EXPECT_EQ(lines(serverLog,
+                    "duel_joker duel=\\d+ player=" + player[1].str() + " joker=OzelGuc_KelimeBuz"),
+              1)
         << serverLog;
     EXPECT_EQ(lines(serverLog, R"(duel_over duel=\d+)"), 1);
     EXPECT_EQ(
