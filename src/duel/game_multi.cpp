@@ -241,6 +241,7 @@ void GameMulti::registerHandlers() {
     on("takeEmoji", &GameMulti::SocketTakeEmoji);
     on("gameOver", &GameMulti::SocketGameOver);
     on("successRequestSend", &GameMulti::SocketSuccessRequestSend);
+    on("gameStart", &GameMulti::SocketGameStart);
 }
 
 // ---- Every frame ----
@@ -774,8 +775,8 @@ std::optional<std::string> GameMulti::runScriptStep(const std::string& command,
             limit, "the end of the duel");
     }
     if (command == "wait-countdown")
-        return waitFor([&] { return countDown_->activeSelf() || gameStarted; }, seconds,
-                       "the countdown");
+        return waitFor([&] { return !gameOver && (countDown_->activeSelf() || gameStarted); },
+                       seconds, "the countdown");
     if (command == "wait-view") return waitFor(inView, seconds, "a word in view");
     if (command == "wait-ice") return waitFor([&] { return isIced; }, seconds, "the ice");
     if (command == "wait-emoji")

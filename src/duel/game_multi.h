@@ -73,7 +73,7 @@ class GameMulti : public Controller {
     std::optional<std::string> runScriptStep(const std::string& command, const std::string& args,
                                              PlayerActions& actions) override;
 
-    // --- Server events (the 26 handlers) ---
+    // --- Server events (the 26 of the duel, and the rematch's start) ---
     void SocketOpen(const net::SocketIOEvent& e);
     void SocketClose(const net::SocketIOEvent& e);
     void SocketPong(const net::SocketIOEvent& e);
@@ -100,6 +100,8 @@ class GameMulti : public Controller {
     void SocketTakeEmoji(const net::SocketIOEvent& e);
     void SocketGameOver(const net::SocketIOEvent& e);
     void SocketSuccessRequestSend(const net::SocketIOEvent& e);
+    /// A rematch accepted on the result panel: the next duel opens at once.
+    void SocketGameStart(const net::SocketIOEvent& e);
 
     // --- Controls ---
     void pauseButton();

@@ -6,6 +6,7 @@
 #include "core/socket_io_component.h"
 #include "duel/game_multi.h"
 #include "duel/game_over_result.h"
+#include "duel/matched_opponent.h"
 #include "engine/animator.h"
 #include "engine/audio_source.h"
 #include "engine/log.h"
@@ -106,6 +107,19 @@ void GameMulti::sendRevenge() {
 void GameMulti::sendFriendRequest() {
     socket_->Emit("oyuncuArkadasIstegiGonder",
                   nlohmann::json{{"id", std::string(prefGet(world().prefs(), pref::rakipID))}});
+}
+
+void GameMulti::SocketGameStart(const net::SocketIOEvent& e) {
+    // The rematch button invites the last opponent; once one of the two accepts, the server
+    // starts the duel while both are still here, where no main menu would take it.
+    if (!gameOver) {
+        log().warn("GameMulti: \"gameStart\" during a duel; ignored");
+        return;
+    }
+    const auto opponent = MatchedOpponent::read(e, "GameMulti");
+    if (!opponent) return;
+    opponent->store(world().prefs());
+    switchScene(world(), scene::GameMulti);
 }
 
 void GameMulti::SocketSuccessRequestSend(const net::SocketIOEvent&) {

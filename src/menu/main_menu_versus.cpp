@@ -6,6 +6,7 @@
 #include "core/scene_names.h"
 #include "core/scene_switch.h"
 #include "core/socket_io_component.h"
+#include "duel/matched_opponent.h"
 #include "engine/animator.h"
 #include "engine/audio_source.h"
 #include "engine/log.h"
@@ -14,7 +15,6 @@
 #include "engine/ui/graphic.h"
 #include "engine/world.h"
 #include "menu/main_menu.h"
-#include "net/value_text.h"
 
 namespace wordsky {
 namespace {
@@ -108,19 +108,9 @@ void MainMenu::closePlayButton() {
 }
 
 void MainMenu::SocketGameStart(const net::SocketIOEvent& e) {
-    const auto id = net::fieldText(e.data, "rakipID");
-    const auto character = net::fieldText(e.data, "rakipCharacterName");
-    const auto name = net::fieldText(e.data, "rakipUsername");
-    const auto isFriend = net::fieldText(e.data, "isFriend");
-    if (!id || !character || !name || !isFriend) {
-        log().warn("MainMenu: \"gameStart\" without its opponent; ignored");
-        return;
-    }
-    Prefs& prefs = world().prefs();
-    prefSet(prefs, pref::rakipID, *id);
-    prefSet(prefs, pref::rakipCharacterName, *character);
-    prefSet(prefs, pref::rakipUserName, *name);
-    prefSet(prefs, pref::rakipArkadasmi, *isFriend);
+    const auto opponent = MatchedOpponent::read(e, "MainMenu");
+    if (!opponent) return;
+    opponent->store(world().prefs());
     if (effectSound) effectSound->playOneShot(opponentFound_);
     stopCycling();
     if (!searchingActive) {
@@ -133,8 +123,8 @@ void MainMenu::SocketGameStart(const net::SocketIOEvent& e) {
     joinTimer_ = 0;
     playCloseButton->setActive(false);
     invoke([this] { goGame(); }, kGameStartDelay);
-    playVSChar2Text->setText(*name);
-    playVSChar2Image->setSprite(portrait(*character));
+    playVSChar2Text->setText(opponent->rakipUsername);
+    playVSChar2Image->setSprite(portrait(opponent->rakipCharacterName));
 }
 
 void MainMenu::goGame() {

@@ -70,7 +70,13 @@ TEST_F(DuelEndToEnd, APlayerPlaysTheBotToTheResultPanel) {
     EXPECT_GT(mine, 0) << "every word answered right scores";
     EXPECT_EQ(dumpedText(result, "Canvas/TopBar/You/ScoreBadge/scoreText"), std::to_string(mine))
         << "the last score shown is the result's";
-    EXPECT_EQ(lines(serverLog, R"(duel_joker duel=\d+ player=\d+ joker=OzelGuc_KelimeBuz)"), 1)
+    // The bot may play jokers too; this player's is the one of its id.
+    std::smatch player;
+    ASSERT_TRUE(
+        std::regex_search(serverLog, player, std::regex(R"(nickname_set \S+ player=(\d+))")));
+    EXPECT_EQ(lines(serverLog,
+                    "duel_joker duel=\\d+ player=" + player[1].str() + " joker=OzelGuc_KelimeBuz"),
+              1)
         << serverLog;
     EXPECT_EQ(lines(serverLog, R"(duel_over duel=\d+)"), 1);
     EXPECT_EQ(
@@ -85,7 +91,7 @@ struct TwoPlayers : DuelEndToEnd {
     TwoPlayers() { botDelay = 120.0; }
 };
 
-TEST_F(TwoPlayers, TwoPlayersDuelEachOtherWithAJokerAndAnEmojiEach) {
+TEST_F(TwoPlayers, TwoPlayersDuelEachOtherWithAJokerAndAnEmojiEachAndARematch) {
     const fs::path freezer = dir.path() / "freezer";
     const fs::path frozen = dir.path() / "frozen";
     ASSERT_NO_FATAL_FAILURE(newPlayer(freezer, "Redstart"));
@@ -106,8 +112,9 @@ TEST_F(TwoPlayers, TwoPlayersDuelEachOtherWithAJokerAndAnEmojiEach) {
     ASSERT_EQ(exitA, 0) << readFile(freezer / "client.log");
     ASSERT_EQ(exitB, 0) << readFile(frozen / "client.log");
 
-    EXPECT_EQ(lines(serverLog, R"(duel_start duel=\d+)"), 1) << "they met each other\n"
-                                                             << serverLog;
+    EXPECT_EQ(lines(serverLog, R"(duel_start duel=\d+ player1=\d+ player2=\d+)"), 2)
+        << "they met each other, and again for the rematch\n"
+        << serverLog;
     EXPECT_EQ(lines(serverLog, R"(duel_joker duel=\d+ player=\d+ joker=OzelGuc_KelimeBuz)"), 2);
     const auto ice = readJson(shots / "frozen-2-ice.json");
     EXPECT_TRUE(active(ice, "Canvas/player1JokerFeeling/iceFeeling"));
@@ -126,6 +133,12 @@ TEST_F(TwoPlayers, TwoPlayersDuelEachOtherWithAJokerAndAnEmojiEach) {
               dumpedText(resultB, std::string(kSide2) + "/player2Score"));
     EXPECT_EQ(dumpedText(resultA, std::string(kSide2) + "/player2Score"),
               dumpedText(resultB, std::string(kSide1) + "/player1Score"));
+    // The rematch: both on a new duel screen.
+    for (const char* shot : {"freezer-rematch", "frozen-5-rematch"}) {
+        const auto rematch = readJson(shots / (std::string(shot) + ".json"));
+        EXPECT_EQ(rematch["scene"], "GameMulti") << shot;
+        EXPECT_FALSE(active(rematch, kModal)) << shot;
+    }
     // One crown at most, on the same player on both screens.
     EXPECT_EQ(active(resultA, std::string(kSide1) + "/player1Crown"),
               active(resultB, std::string(kSide2) + "/player2Crown"));

@@ -153,6 +153,37 @@ TEST_F(Result, TheEndDuringAPauseClosesTheWaitingPopupAndThePausePanel) {
     EXPECT_EQ(emitted("iClicked"), 0);
 }
 
+TEST_F(Result, AnAcceptedRematchOpensTheNextDuelFromTheResultAndNotDuringADuel) {
+    open();
+    startDuel();
+    const json rematch = {{"rakipID", "78"},
+                          {"rakipCharacterName", "Cat"},
+                          {"rakipUsername", "Cat friend"},
+                          {"isFriend", "1"}};
+    LogLines log;
+    h->push("gameStart", rematch);
+    EXPECT_EQ(log.with("during a duel"), 1);
+    EXPECT_EQ(prefGet(h->prefs(), pref::rakipID), "77");
+
+    h->push("gameOver", gameOver(1, true, false));
+    h->advance(0.5);
+    h->press("sendRevenge");
+    ASSERT_EQ(emitted("sendRevenge"), 1);
+    GameMulti* before = &duel();
+    h->server().clearEmitted();
+    h->push("gameStart", rematch);
+    h->step();
+    h->step();
+    ASSERT_EQ(h->world().currentSceneName(), scene::GameMulti);
+    EXPECT_NE(&duel(), before) << "a new duel screen";
+    EXPECT_FALSE(duel().gameOver);
+    EXPECT_EQ(prefGet(h->prefs(), pref::rakipID), "78");
+    EXPECT_EQ(h->textOf("rakipName"), "Cat friend");
+    EXPECT_FALSE(node("addFriendButton").activeSelf()) << "now a friend";
+    h->advance(0.2);
+    EXPECT_EQ(emitted("imReady3"), 1);
+}
+
 TEST_F(Result, TheAdvertisementAskedForAtTheStartShowsOverTheResult) {
     open({}, json{{"loadSeconds", 0.3}});
     auto overlay = [&] {
