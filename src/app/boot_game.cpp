@@ -9,6 +9,7 @@
 #include "core/scene_names.h"
 #include "core/socket_io_component.h"
 #include "core/words_system.h"
+#include "duel/duel_registration.h"
 #include "economy/economy_registration.h"
 #include "engine/world.h"
 #include "menu/menu_registration.h"
@@ -27,6 +28,7 @@ void registerGame(World& world) {
     registerPlatform(world);
     registerAccount(world);
     registerSolo(world);
+    registerDuel(world);
     registerMenu(world);
     registerEconomy(world);
     registerVision(world);

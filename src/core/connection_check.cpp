@@ -77,21 +77,6 @@ void ConnectionCheck::checkConnection2() {
     }
 }
 
-void ConnectionCheck::SocketDavetGeldi(const net::SocketIOEvent& e) {
-    (void)e;
-    log().info("watchdog: game invitation received; the invitation screen is not built yet");
-}
-
-void ConnectionCheck::SocketDavetBasarili(const net::SocketIOEvent& e) {
-    (void)e;
-    log().info("watchdog: invitation accepted; the invitation screen is not built yet");
-}
-
-void ConnectionCheck::SocketDavetPopupTemizle(const net::SocketIOEvent& e) {
-    (void)e;
-    log().info("watchdog: invitation popups cleared; the invitation screen is not built yet");
-}
-
 void ConnectionCheck::showRatePopup(const net::SocketIOEvent& e) {
     (void)e;
     Node* parent = popupParent(world());
@@ -135,7 +120,7 @@ void ConnectionCheck::completedAchivement(const net::SocketIOEvent& e) {
     const std::string title = localizedEntry(e, "target_name", language);
     // A picture number that does not read shows the banner without its picture.
     int picture = -1;
-    if (auto number = net::int32Of(order)) picture = *number;
+    if (auto number = net::parseInt32(order)) picture = *number;
     showCompletionBanner(world(), completionBannerText(title, lang_->GetText("success"), target),
                          achievementSheetPicture(world().resources(), icon, picture));
     if (audioSource_) audioSource_->playOneShot(completedAchivementSound);
@@ -146,7 +131,7 @@ void ConnectionCheck::completedQuest(const net::SocketIOEvent& e) {
     const std::string target = net::fieldText(e.data, "target_value").value_or("");
     const std::string icon = net::fieldText(e.data, "quest_icon").value_or("");
     std::string title = localizedEntry(e, "quest_name", language);
-    if (auto value = net::int32Of(target)) title = replaceValue(title, *value);
+    if (auto value = net::parseInt32(target)) title = replaceValue(title, *value);
     showCompletionBanner(world(), completionBannerText(title, lang_->GetText("success"), target),
                          questPicture(icon));
     if (audioSource_) audioSource_->playOneShot(completedAchivementSound);

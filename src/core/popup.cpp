@@ -6,6 +6,7 @@
 #include "engine/animator.h"
 #include "engine/log.h"
 #include "engine/node.h"
+#include "engine/ui/graphic.h"
 #include "engine/world.h"
 
 namespace wordsky {
@@ -103,6 +104,26 @@ void closePopup(Node& root) {
         return;
     }
     root.setActive(false);
+}
+
+void setLiteralText(Node* element, const std::string& text) {
+    if (!element) return;
+    if (auto* label = element->getComponent<GetLanguageText>()) label->setEnabled(false);
+    auto* shown = element->getComponent<Text>();
+    if (!shown) return;
+    shown->setText(text);
+    // The label no longer starts, so it gives the text its font here.
+    if (World* world = element->world()) useNativeLanguageFont(*shown, world->prefs());
+}
+
+PopupRef::PopupRef(Node* root) : root_(root) {
+    // The node itself has no token; its components die with it.
+    if (root && !root->components().empty()) alive_ = root->components().front()->lifetime();
+}
+
+Node* PopupRef::get() const {
+    if (!root_ || alive_.expired() || root_->isDestroyed()) return nullptr;
+    return root_;
 }
 
 Node* popupRootOfButton(Node& button) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace wordsky {
@@ -45,6 +46,24 @@ SmallPopup popupElements(Node& root);
 void closePopup(Node& root);
 /// The popup root of a button inside a popup: its third ancestor.
 Node* popupRootOfButton(Node& button);
+/// Shows `text` as it stands on a popup element: its automatic localization is switched off so
+/// that the key it was built with does not replace the text when it starts.
+void setLiteralText(Node* element, const std::string& text);
+
+/// A popup that may go away behind its holder's back (its closing animation destroys it, and so
+/// does the end of its scene): get() is its root while it exists, null afterwards.
+class PopupRef {
+  public:
+    PopupRef() = default;
+    explicit PopupRef(Node* root);
+    Node* get() const;
+    void reset() { *this = PopupRef(); }
+
+  private:
+    Node* root_ = nullptr;
+    std::weak_ptr<const void> alive_;
+};
+
 /// Where popups of the current scene go: "FrontCanvas" when there is one, else "Canvas".
 Node* popupParent(World& world);
 

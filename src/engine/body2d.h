@@ -24,6 +24,9 @@ class Body2D : public Component {
     void setVelocity(Vec2 velocity);
     /// Applies `force` at the centre during the next fixed step only.
     void addForce(Vec2 force);
+    /// Stops the body where it is: no velocity, and a force added since the last step is
+    /// dropped instead of pushing it at the next one.
+    void halt();
     /// Moves the body (and its node) to `position`, in world units.
     void teleport(Vec2 position);
     /// A kinematic body ignores forces and gravity (a frozen picture).

@@ -22,6 +22,8 @@ enum class Key {
     Digit3,
     Space,
     F12,
+    J,
+    E,
     Other
 };
 

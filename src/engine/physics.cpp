@@ -104,6 +104,13 @@ void Body2D::addForce(Vec2 force) {
     if (body_ && simulated_) body_->ApplyForceToCenter({force.x, force.y}, true);
 }
 
+void Body2D::halt() {
+    if (!body_) return;
+    // Putting a body to sleep clears its velocities and its pending force; it wakes at once.
+    body_->SetAwake(false);
+    body_->SetAwake(true);
+}
+
 void Body2D::teleport(Vec2 position) {
     node().position.x = position.x;
     node().position.y = position.y;

@@ -49,6 +49,7 @@ void MainMenu::registerOperations(OperationTable& t) {
     t.add("selectPage", [this](int page) { selectPage(page); });
     t.add("playButton", [this] { playButton(); });
     t.add("closePlayButton", [this] { closePlayButton(); });
+    t.add("OyunaDavetEt", [this](const std::string& id) { OyunaDavetEt(id); });
     t.add("comingSoon", [this] { comingSoon(); });
     t.add("exploreButton", [this] { exploreButton(); });
     t.add("NextInfoBox", [this] { tutorial_->NextInfoBox(); });
@@ -100,9 +101,7 @@ void MainMenu::bindNodes(const NodeBinder& nodes) {
     leaguePanel_ = &nodes.require("LeaguePanel");
     league_ = &nodes.require<League>("LeaguePanel");
 
-    playVSPanel_ = &nodes.require("PlayVSPanel");
-    playVSChar1Text = &nodes.require<Text>("playVSChar1Text");
-    playCloseButton = &nodes.require("playCloseButton");
+    bindVersus(nodes);
 
     profil_lp = &nodes.require<Text>("profil_lp");
     profil_tp = &nodes.require<Text>("profil_tp");
@@ -364,46 +363,6 @@ void MainMenu::tutorialStatus(const net::SocketIOEvent& e) {
         if (status.id == 1 && !status.completed && !tutorial_->finish)
             tutorials[0]->setActive(true);
     }
-}
-
-// ---- The duel search ----
-
-void MainMenu::playButton() {
-    if (searchingActive) return;
-    searchingActive = true;
-    playVSChar1Text->setText(prefGet(world().prefs(), pref::userName));
-    playCloseButton->setActive(true);
-    openPopup(playVSPanel_);
-    invoke([this] { animationAfter(); }, 0.5);
-}
-
-void MainMenu::animationAfter() {
-    if (!searchingActive || !socket->IsConnected()) return;
-    multiplayerSirayaEkle();
-}
-
-void MainMenu::multiplayerSirayaEkle() {
-    if (socket->IsConnected()) socket->Emit("multiplayerSirayaEkle");
-}
-
-void MainMenu::multiplayerSiradanSil() {
-    if (socket->IsConnected()) socket->Emit("multiplayerSiradanSil");
-}
-
-void MainMenu::closePlayButton() {
-    if (!searchingActive || gameStarting) return;
-    searchingActive = false;
-    multiplayerSiradanSil();
-    closePopup(playVSPanel_);
-}
-
-void MainMenu::SocketGameStart(const net::SocketIOEvent& e) {
-    // The duel screen comes with the duel; until then the search stays open.
-    notBuiltYet(e);
-}
-
-void MainMenu::OyunaDavetEt(const std::string& id) {
-    socket->Emit("davetGonder", nlohmann::json{{"id", id}});
 }
 
 // ---- Popups of the screen ----

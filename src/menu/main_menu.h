@@ -18,6 +18,7 @@ class Dropdown;
 class EpisodeMap;
 class EggStore;
 class FriendLists;
+class Image;
 class InputField;
 class Languages;
 class League;
@@ -71,15 +72,22 @@ class MainMenu : public Controller {
     /// The tracking name of a page ("Store" ... "Profile"), "" outside 0 to 4.
     static std::string pageTrackingName(int page);
 
-    // --- The duel search ---
+    // --- The duel search (main_menu_versus.cpp) ---
+    /// Opens the versus screen; the queue is joined 0.5 s later.
     void playButton();
+    /// Closes the versus screen and leaves the queue, unless a match was found. A close in
+    /// the 0.5 s before the join cancels the join.
     void closePlayButton();
-    /// Joins the duel queue (only while connected), 0.5 s after the search opened.
+    /// Joins the duel queue (only while connected) and starts the portrait cycling.
     void animationAfter();
+    /// The next portrait of the opponent slot while searching.
+    void changeChar2Image();
     void multiplayerSirayaEkle();
     void multiplayerSiradanSil();
     void SocketGameStart(const net::SocketIOEvent& e);
-    /// Invites the friend `id` to a duel ("davetGonder"); the friend list's invite button.
+    /// Opens the duel.
+    void goGame();
+    /// Invites the friend with player id `id` to a duel.
     void OyunaDavetEt(const std::string& id);
 
     // --- Profile and settings ---
@@ -114,6 +122,9 @@ class MainMenu : public Controller {
     bool promoCodeClicked = false;
     bool searchingActive = false;
     bool gameStarting = false;
+    std::vector<std::string> charactersImage;
+    int maxCharacterNumber = 0;
+    int nowCharacterNumber = 0;
     /// The camera permission was asked for from the explore button.
     bool visionGameClicked = false;
 
@@ -150,9 +161,18 @@ class MainMenu : public Controller {
     Tutorial* tutorial_ = nullptr;
 
     // The versus screen.
+    void bindVersus(const NodeBinder& nodes);
+    void stopCycling();
     Node* playVSPanel_ = nullptr;
     Text* playVSChar1Text = nullptr;
+    Image* playVSChar1Image = nullptr;
+    Text* playVSChar2Text = nullptr;
+    Image* playVSChar2Image = nullptr;
     Node* playCloseButton = nullptr;
+    std::string opponentSearchTick_;
+    std::string opponentFound_;
+    TimerId joinTimer_ = 0;
+    TimerId changeChar2ImageTimer_ = 0;
 
     // Profile statistics.
     Text* profil_lp = nullptr;

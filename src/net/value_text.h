@@ -23,8 +23,25 @@ std::optional<std::string> fieldText(const nlohmann::json& object, std::string_v
 std::optional<std::string> fieldText(const std::optional<nlohmann::json>& object,
                                      std::string_view key);
 
-/// A value text that is a whole decimal number in the 32-bit range ("7", "-3"); nullopt for
-/// anything else ("7.5", "", "12abc", "99999999999").
-std::optional<std::int32_t> int32Of(std::string_view text);
+/// A decimal integer in the 32-bit range: an optional sign and digits, white space allowed
+/// around them; nullopt for anything else (empty, a fraction, letters, out of range).
+std::optional<std::int32_t> parseInt32(std::string_view text);
+
+/// "true" or "false" in any letter case, white space allowed around; nullopt otherwise.
+std::optional<bool> parseBool(std::string_view text);
+
+/// Field `key` read raw: its JSON text, uncleaned, as parseInt32 reads it. So the number 12
+/// reads 12, while the string "12" (whose text keeps its quotes), 12.5 or a missing field read
+/// nothing: a sender that must send a number is held to it.
+std::optional<std::int32_t> rawInt32(const std::optional<nlohmann::json>& object,
+                                     std::string_view key);
+
+/// Field `key` read cleaned (fieldText) and then as parseInt32: the number 12 and the string
+/// "12" both read 12.
+std::optional<std::int32_t> cleanedInt32(const std::optional<nlohmann::json>& object,
+                                         std::string_view key);
+
+/// Field `key` read cleaned and then as parseBool: true, "TRUE" and " false " are flags.
+std::optional<bool> cleanedBool(const std::optional<nlohmann::json>& object, std::string_view key);
 
 }  // namespace wordsky::net

@@ -1,172 +1,18 @@
 // The real client against the real reference server on a free loopback port, driven by the
 // scripts of data/. Skipped only when the two programs have not been built.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <ctime>
 #include <fstream>
-#include <memory>
-#include <nlohmann/json.hpp>
 #include <regex>
-#include <sstream>
-#include <string>
-#include <thread>
-#include <vector>
 
-#include "harness/scene_harness.h"
-
-extern char** environ;
+#include "end_to_end.h"
 
 namespace wordsky {
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
-    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
-    return text;
-}
-
-/// Starts `argv` with standard error (and output) going to `log`.
-pid_t spawnLogged(const std::vector<std::string>& argv, const fs::path& log) {
-    std::vector<char*> args;
-    std::vector<std::string> copy = argv;
-    for (auto& a : copy) args.push_back(a.data());
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = -1;
-    const int error = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return error == 0 ? pid : -1;
-}
-
-int waitExit(pid_t pid) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-const fs::path kBin = fs::path(WORDSKY_BINARY_DIR) / "bin";
-
-bool programsBuilt() {
-    return fs::exists(kBin / "wordsky") && fs::exists(kBin / "wordsky-server");
-}
-
-/// wordsky-server on a free loopback port with its database in `folder` and the further
-/// arguments `extra`, stopped with SIGTERM by stop() or at the end.
-class ReferenceServer {
-  public:
-    explicit ReferenceServer(const fs::path& folder, const std::vector<std::string>& extra = {})
-        : log_(folder / "server.log") {
-        std::vector<std::string> argv = {(kBin / "wordsky-server").string(),
-                                         "--port",
-                                         "0",
-                                         "--database",
-                                         (folder / "server.db").string(),
-                                         "--content",
-                                         (fs::path(WORDSKY_BINARY_DIR) / "generated").string(),
-                                         "--resources",
-                                         WORDSKY_RESOURCES_DIR};
-        argv.insert(argv.end(), extra.begin(), extra.end());
-        pid_ = spawnLogged(argv, log_);
-        std::smatch port;
-        const std::regex listening(R"(listening address=\S+ port=(\d+))");
-        for (int i = 0; pid_ > 0 && i < 300; ++i) {
-            const std::string text = log();
-            if (std::regex_search(text, port, listening)) {
-                address_ = "http://127.0.0.1:" + port[1].str();
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-    ~ReferenceServer() { stop(); }
-
-    /// "http://127.0.0.1:PORT"; empty when the server did not start.
-    const std::string& address() const { return address_; }
-    std::string log() const { return readFile(log_); }
-    /// Stops the server and returns its exit status (-1 when it was not running).
-    int stop() {
-        if (pid_ <= 0) return -1;
-        kill(pid_, SIGTERM);
-        const int status = waitExit(pid_);
-        pid_ = -1;
-        return status;
-    }
-
-  private:
-    fs::path log_;
-    pid_t pid_ = -1;
-    std::string address_;
-};
-
-/// Runs the client headless on `script` (a file of data/ with `replacements` made) with its
-/// data in `dataFolder` and `extraArguments` on its command line, and returns its exit status;
-/// its log goes to `dataFolder`/client.log.
-int runClient(const std::string& server, const fs::path& dataFolder, const std::string& script,
-              const std::vector<std::pair<std::string, std::string>>& replacements,
-              const std::vector<std::string>& extraArguments = {}) {
-    std::string flow = readFile(fs::path(WORDSKY_TEST_DATA_DIR) / script);
-    for (const auto& [from, to] : replacements) flow = replaceAll(flow, from, to);
-    fs::create_directories(dataFolder);
-    std::ofstream(dataFolder / "flow.txt") << flow;
-    std::vector<std::string> argv{(kBin / "wordsky").string(),
-                                  "--headless",
-                                  "--language",
-                                  "en_US.UTF-8",
-                                  "--data",
-                                  dataFolder.string(),
-                                  "--server",
-                                  server,
-                                  "--script",
-                                  (dataFolder / "flow.txt").string()};
-    argv.insert(argv.end(), extraArguments.begin(), extraArguments.end());
-    const pid_t client = spawnLogged(argv, dataFolder / "client.log");
-    return client > 0 ? waitExit(client) : -1;
-}
-
-nlohmann::json readJson(const fs::path& file) {
-    std::ifstream in(file);
-    return nlohmann::json::parse(in, nullptr, false);
-}
-
-/// A reference server of its own in a temporary folder, with a folder for screenshots and
-/// dumps; the test is skipped when the programs have not been built.
-struct EndToEnd : ::testing::Test {
-    harness::TempDir dir;
-    std::unique_ptr<ReferenceServer> reference;
-    fs::path shots;
-    /// Further arguments of the server, set by a fixture before SetUp.
-    std::vector<std::string> serverArguments;
-
-    void SetUp() override {
-        if (!programsBuilt()) GTEST_SKIP() << "the programs are not built";
-        reference = std::make_unique<ReferenceServer>(dir.path(), serverArguments);
-        ASSERT_FALSE(reference->address().empty()) << "the server did not start:\n"
-                                                   << reference->log();
-        shots = dir.path() / "shots";
-        fs::create_directories(shots);
-    }
-    ReferenceServer& server() { return *reference; }
-};
+using namespace end_to_end;
 
 TEST_F(EndToEnd, ANewPlayerGoesFromTheConsentToTheMainMenuOnTheReferenceServer) {
     const fs::path client = dir.path() / "client";
@@ -210,14 +56,6 @@ TEST_F(EndToEnd, ANewPlayerGoesFromTheConsentToTheMainMenuOnTheReferenceServer) 
     std::ifstream consent(shots / "1-consent.json");
     EXPECT_FALSE(nlohmann::json::parse(consent)["prefs"].contains("privacyPolicy"))
         << "nothing agreed before the tap";
-}
-
-/// The text shown by the node at `path` in a dump ("" when it shows none).
-std::string dumpedText(const nlohmann::json& dump, const std::string& path) {
-    for (const auto& node : dump["nodes"]) {
-        if (node.value("path", "") == path) return node.value("text", "");
-    }
-    return "";
 }
 
 TEST_F(EndToEnd, APlayerLooksAroundTheMenuRenamesRedeemsACodeAndChangesTheTargetLanguage) {
@@ -400,11 +238,11 @@ TEST_F(EndToEnd, APhotoOfAWordPictureGivesThatWordWithItsTranslationAndASound) {
 /// A server whose new players start with 2000 TP and 300 rubies and whose eggs' contents are
 /// the same at every start (the script taps through exactly as many rewards as they hold).
 struct StoreEndToEnd : EndToEnd {
-    StoreEndToEnd() {
+    std::vector<std::string> serverArgs() override {
         const fs::path settings =
             dir.write("store-settings.json",
                       R"({"initial_tp": 2000, "initial_ruby": 300, "random_seed": 13})");
-        serverArguments = {"--config", settings.string()};
+        return {"--config", settings.string()};
     }
 };
 

@@ -36,7 +36,8 @@ struct ShellTest : ::testing::Test {
                   R"(<scene><node name="Canvas"><Canvas/></node></scene>)");
         dir.write("Scenes/LoginStandIn.xml",
                   R"(<scene><node name="Canvas"><Canvas/></node></scene>)");
-        dir.write("Scenes/GameMulti.xml", R"(<scene><node name="Canvas"><Canvas/></node></scene>)");
+        dir.write("Scenes/DuelStandIn.xml",
+                  R"(<scene><node name="Canvas"><Canvas/></node></scene>)");
         dir.write("Scenes/Game.xml", R"(<scene><node name="Canvas"><Canvas/>
             <node name="TP"><Text/><GetTeviPuan/></node><node name="Ruby"><Text/><GetRuby/></node>
             <node name="Name"><Text/><writeUsernameText/></node></node></scene>)");
@@ -49,7 +50,7 @@ struct ShellTest : ::testing::Test {
             // The shell only leads to these screens; what happens there is tested with them.
             w.scenes().replace(scene::LoginAccounts, "Scenes/LoginStandIn", nullptr);
             w.scenes().replace(scene::MainMenu, "Scenes/MenuStandIn", nullptr);
-            w.scenes().add(scene::GameMulti, "Scenes/GameMulti", nullptr);
+            w.scenes().replace(scene::GameMulti, "Scenes/DuelStandIn", nullptr);
             w.scenes().replace(scene::Game, "Scenes/Game", nullptr);
         };
         h = std::make_unique<GameHarness>(std::move(o));

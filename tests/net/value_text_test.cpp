@@ -36,21 +36,37 @@ TEST(FieldText, IsAbsentForAMissingFieldOrANonObject) {
     EXPECT_EQ(fieldText(std::optional<json>{json{{"a", "x"}}}, "a"), "x");
 }
 
-TEST(Int32Of, ReadsWholeDecimalNumbersOfThe32BitRangeOnly) {
+TEST(ValueNumbers, IntegersAndFlagsReadAsTheirSenderMustWriteThem) {
     struct Case {
-        const char* text;
-        std::optional<std::int32_t> value;
-    } cases[] = {{"7", 7},
-                 {"-3", -3},
-                 {"0", 0},
-                 {"2147483647", 2147483647},
-                 {"2147483648", std::nullopt},
-                 {"", std::nullopt},
-                 {"7.5", std::nullopt},
-                 {" 7", std::nullopt},
-                 {"12abc", std::nullopt},
-                 {"+4", std::nullopt}};
-    for (const Case& c : cases) EXPECT_EQ(int32Of(c.text), c.value) << c.text;
+        const char* receivedJson;
+        std::optional<std::int32_t> raw;
+        std::optional<std::int32_t> cleaned;
+        std::optional<bool> flag;
+    } cases[] = {
+        {R"({"v":12})", 12, 12, std::nullopt},
+        {R"({"v":-7})", -7, -7, std::nullopt},
+        {R"({"v":"12"})", std::nullopt, 12, std::nullopt},
+        {R"({"v":" 007 "})", std::nullopt, 7, std::nullopt},
+        {R"({"v":"+3"})", std::nullopt, 3, std::nullopt},
+        {R"({"v":"+-3"})", std::nullopt, std::nullopt, std::nullopt},
+        {R"({"v":12.5})", std::nullopt, std::nullopt, std::nullopt},
+        {R"({"v":2147483647})", 2147483647, 2147483647, std::nullopt},
+        {R"({"v":2147483648})", std::nullopt, std::nullopt, std::nullopt},
+        {R"({"v":"12a"})", std::nullopt, std::nullopt, std::nullopt},
+        {R"({"v":""})", std::nullopt, std::nullopt, std::nullopt},
+        {R"({"v":true})", std::nullopt, std::nullopt, true},
+        {R"({"v":" TRUE "})", std::nullopt, std::nullopt, true},
+        {R"({"v":"False"})", std::nullopt, std::nullopt, false},
+        {R"({"v":"yes"})", std::nullopt, std::nullopt, std::nullopt},
+        {R"({"w":1})", std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::optional<json> data = json::parse(c.receivedJson);
+        EXPECT_EQ(rawInt32(data, "v"), c.raw) << c.receivedJson;
+        EXPECT_EQ(cleanedInt32(data, "v"), c.cleaned) << c.receivedJson;
+        EXPECT_EQ(cleanedBool(data, "v"), c.flag) << c.receivedJson;
+    }
+    EXPECT_FALSE(rawInt32(std::nullopt, "v"));
 }
 
 }  // namespace

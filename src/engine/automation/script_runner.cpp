@@ -60,7 +60,8 @@ bool parseKey(const std::string& name, Key& key) {
         {"Left", Key::Left},     {"Right", Key::Right},
         {"Up", Key::Up},         {"Down", Key::Down},
         {"Space", Key::Space},   {"1", Key::Digit1},
-        {"2", Key::Digit2},      {"3", Key::Digit3}};
+        {"2", Key::Digit2},      {"3", Key::Digit3},
+        {"J", Key::J},           {"E", Key::E}};
     for (const auto& [text, value] : kNames) {
         if (name == text) {
             key = value;

@@ -61,7 +61,7 @@ class PlayerActions {
 /// Runs an automation script: one step per line (blank lines and lines starting with '#'
 /// are skipped). Steps: advance S, tap PATH, tap-text TEXT, press OPERATION[:ARG],
 /// tapWorld X Y, drag X1 Y1 X2 Y2 (screen units), type PATH TEXT, key NAME (Escape, Back,
-/// Enter, Backspace, Left, Right, Up, Down, Space, 1, 2, 3), wait-scene NAME TIMEOUT,
+/// Enter, Backspace, Left, Right, Up, Down, Space, 1, 2, 3, J, E), wait-scene NAME TIMEOUT,
 /// expect-text TEXT, screenshot FILE, dump FILE, quit. A step it does not know goes to the
 /// controller of the screen on show (`Controller::runScriptStep`), so that a screen can offer
 /// steps of its own. The first failing step stops the run.

@@ -41,6 +41,10 @@ Key keyFromSdl(SDL_Keycode key) {
             return Key::Space;
         case SDLK_F12:
             return Key::F12;
+        case SDLK_j:
+            return Key::J;
+        case SDLK_e:
+            return Key::E;
         default:
             return Key::Other;
     }
