@@ -1,220 +1,235 @@
-// Load on the reference server: 500 simulated players connect over loopback, log in, and answer
-// single-player rounds. Reports handled events per second and the latency of a round trip
-// (answer + balance request until the balance arrives), median and 99th percentile.
-#include <benchmark/benchmark.h>
+// Players on the reference server: 1,000 and then 5,000 simulated players connect over
+// loopback, log in, and play single-player rounds: an answer and a balance request, then a pause
+// of 0.5 to 1.5 s, as a person plays. The server runs as its own process held to two cores
+// (taskset -c 0,1) with its database on the disk of the build folder; the players run on other
+// cores.
+//
+// Reports the events the server handled per second while it was measured (the events the
+// players sent and had answered, not the messages they received) and the latency of a round,
+// from the answer sent until the balance arrives: median and 99th percentile. Goal: 99th
+// percentile at most 20 ms at 5,000 players.
+//
+//     server_load            the figures for the table
+//     server_load --steps    5,000 players on each step of the commit work, for the record
 #include <spdlog/spdlog.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <boost/asio.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/websocket.hpp>
-#include <chrono>
-#include <deque>
-#include <filesystem>
-#include <memory>
-#include <nlohmann/json.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <cstdio>
+#include <random>
 #include <thread>
 
-#include "net/packet.h"
-#include "net/socket_io_event.h"
+#include "bench/support/bench_report.h"
+#include "bench/support/server_process.h"
+#include "bench/support/socket_io_client.h"
 #include "server/word_catalog.h"
-#include "server/wordsky_server.h"
 
 namespace {
 
-namespace beast = boost::beast;
-namespace websocket = beast::websocket;
-using boost::asio::ip::tcp;
-using Clock = std::chrono::steady_clock;
+using namespace wordsky::bench;
 using nlohmann::json;
 
-constexpr int kClients = 500;
-constexpr int kRoundsPerClient = 20;
+constexpr std::size_t kClientThreads = 4;
+constexpr auto kMeasured = std::chrono::seconds(10);
 
+/// What the players of one client thread measured; merged at the end.
 struct Totals {
-    std::vector<double> latenciesMs;
-    long events = 0;
-    int finished = 0;
+    Latencies rounds;
+    long events = 0;  ///< events sent inside the window and answered inside it
     int failed = 0;
 };
 
-/// One simulated player: login, nickname, then rounds of answer + balance request.
-class Player : public std::enable_shared_from_this<Player> {
+/// Shared by every thread of one run.
+struct Run {
+    int players = 0;
+    int wordCount = 1;
+    std::atomic<int> loggedIn{0};
+    MeasureWindow window;
+};
+
+class RoundPlayer : public SocketIoClient {
   public:
-    Player(boost::asio::io_context& io, std::uint16_t port, int index, int wordCount,
-           Totals& totals)
-        : ws_(io), port_(port), index_(index), wordCount_(wordCount), totals_(totals) {}
+    RoundPlayer(boost::asio::io_context& io, std::uint16_t port, int index, Run& run,
+                Totals& totals)
+        : SocketIoClient(io, port),
+          timer_(io),
+          index_(index),
+          run_(run),
+          totals_(totals),
+          random_(static_cast<unsigned>(index) * 7919u + 1u) {}
 
-    void start() {
-        auto self = shared_from_this();
-        beast::get_lowest_layer(ws_).async_connect(
-            tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port_),
-            [self](beast::error_code ec) {
-                if (ec) return self->fail();
-                self->ws_.async_handshake("127.0.0.1", "/socket.io/?EIO=4&transport=websocket",
-                                          [self](beast::error_code e) {
-                                              if (e) return self->fail();
-                                              self->read();
-                                          });
-            });
-    }
-
-  private:
-    void read() {
-        auto self = shared_from_this();
-        ws_.async_read(buffer_, [self](beast::error_code ec, std::size_t) {
-            if (ec) return self->done_ ? void() : self->fail();
-            std::string text = beast::buffers_to_string(self->buffer_.data());
-            self->buffer_.consume(self->buffer_.size());
-            self->onFrame(text);
-            if (!self->done_) self->read();
+    /// Connects after `delay`, so that thousands of players do not knock at once.
+    void startAfter(Clock::duration delay) {
+        timer_.expires_after(delay);
+        timer_.async_wait([self = shared(), this](boost::system::error_code ec) {
+            if (!ec) start();
         });
     }
 
-    void onFrame(const std::string& text) {
-        auto packet = wordsky::net::decode(text);
-        if (!packet) return;
-        if (packet->enginePacketType == wordsky::net::EnginePacketType::Open) return login();
-        if (packet->enginePacketType == wordsky::net::EnginePacketType::Ping) return send("3");
-        auto event = wordsky::net::eventOf(*packet);
-        if (!event) return;
-        if (event->name == "loginResponse") {
-            ++totals_.events;
-            send(emitText("newUserPopup",
-                          {{"username", "loadplayer" + std::to_string(index_)}, {"gender", "1"}}));
-            send(emitText("changeTargetLanguage", {{"targetLanguage", "1"}}));
-            totals_.events += 2;
-            return round();
-        }
-        if (event->name == "myTPandRuby") {
-            totals_.latenciesMs.push_back(
-                std::chrono::duration<double, std::milli>(Clock::now() - sentAt_).count());
-            ++totals_.events;
-            if (++rounds_ < kRoundsPerClient) return round();
-            done_ = true;
-            ++totals_.finished;
-            ws_.async_close(websocket::close_code::normal,
-                            [self = shared_from_this()](beast::error_code) {});
-        }
+  private:
+    std::shared_ptr<RoundPlayer> shared() {
+        return std::static_pointer_cast<RoundPlayer>(shared_from_this());
     }
 
-    void login() {
-        send(emitText("login", {{"deviceID", "load-device-" + std::to_string(index_) + "-" +
-                                                 std::to_string(::getpid())},
-                                {"applicationVersion", "1.0.0"},
-                                {"id", ""},
-                                {"google_or_apple", "GOOGLE"},
-                                {"username", ""},
-                                {"underage", ""},
-                                {"nativeLanguage", "0"},
-                                {"targetLanguage", "1"},
-                                {"country_code", "None"},
-                                {"state", "None"},
-                                {"ip", "None"}}));
+    void onConnected() override {
+        logInAsNewGuest("load-device-" + std::to_string(index_) + "-" + std::to_string(::getpid()));
+    }
+
+    void onEvent(const std::string& name, const json&) override {
+        if (name == "loginResponse") {
+            nameNewPlayer("loadplayer" + std::to_string(index_));
+            ++run_.loggedIn;
+            return pause();
+        }
+        if (name != "myTPandRuby" || !awaiting_) return;
+        awaiting_ = false;
+        const auto now = Clock::now();
+        if (run_.window.contains(sentAt_) && run_.window.contains(now)) {
+            totals_.rounds.add(std::chrono::duration<double, std::milli>(now - sentAt_).count());
+            totals_.events += 2;
+        }
+        if (run_.window.over(now)) return finish();
+        pause();
+    }
+
+    void onFailed() override { ++totals_.failed; }
+
+    void pause() {
+        timer_.expires_after(
+            std::chrono::milliseconds(std::uniform_int_distribution<int>(500, 1500)(random_)));
+        timer_.async_wait([self = shared(), this](boost::system::error_code ec) {
+            if (ec || finished() || failed()) return;
+            if (run_.window.over(Clock::now())) return finish();
+            round();
+        });
     }
 
     void round() {
-        int word = (index_ * 7 + rounds_ * 13) % wordCount_;
+        const int word = (index_ * 7 + rounds_ * 13) % run_.wordCount;
         const char* answer = rounds_ % 4 == 3 ? "iClickedSingleFalse" : "iClickedSingleTrue";
+        ++rounds_;
         sentAt_ = Clock::now();
-        send(emitText(answer, {{"kelime_id", std::to_string(word)}}));
-        send(emitText("getTPandRuby", json::object()));
-        totals_.events += 2;
+        awaiting_ = true;
+        emit(answer, {{"kelime_id", std::to_string(word)}});
+        emit("getTPandRuby");
     }
 
-    static std::string emitText(const std::string& name, const json& data) {
-        return wordsky::net::encode(wordsky::net::makeEvent(name, data));
-    }
-
-    void send(std::string text) {
-        outbox_.push_back(std::move(text));
-        if (outbox_.size() == 1) writeNext();
-    }
-
-    void writeNext() {
-        auto self = shared_from_this();
-        ws_.text(true);
-        ws_.async_write(boost::asio::buffer(outbox_.front()),
-                        [self](beast::error_code ec, std::size_t) {
-                            if (ec) return self->fail();
-                            self->outbox_.pop_front();
-                            if (!self->outbox_.empty()) self->writeNext();
-                        });
-    }
-
-    void fail() {
-        if (done_) return;
-        done_ = true;
-        ++totals_.failed;
-    }
-
-    websocket::stream<beast::tcp_stream> ws_;
-    beast::flat_buffer buffer_;
-    std::deque<std::string> outbox_;
-    std::uint16_t port_;
+    boost::asio::steady_timer timer_;
     int index_;
-    int wordCount_;
+    Run& run_;
     Totals& totals_;
+    std::mt19937 random_;
     int rounds_ = 0;
-    bool done_ = false;
+    bool awaiting_ = false;
     Clock::time_point sentAt_;
 };
 
-void BM_ServerLoad(benchmark::State& state) {
-    spdlog::set_level(spdlog::level::warn);
-    auto folder =
-        std::filesystem::temp_directory_path() / ("wsk-load-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(folder);
-    wordsky::server::ServerSettings settings;
-    settings.port = 0;
-    settings.databasePath = folder / "load.sqlite";
-    settings.contentDir = folder;
-    // Every simulated player comes from loopback.
-    settings.maxConnectionsPerAddress = kClients + 16;
-    // and answers as fast as its round trips allow, faster than a person does.
-    settings.messageRate = 10000;
-    auto words = wordsky::server::loadWordCatalog(WORDSKY_RESOURCES_DIR);
-    const int wordCount = std::max<int>(1, static_cast<int>(words.words().size()));
+struct Result {
+    double eventsPerSecond = 0;
+    double p50 = 0;
+    double p99 = 0;
+    double worst = 0;
+    int failed = 0;
+    bool ran = false;
+};
 
-    wordsky::server::WordskyServer server(settings, std::move(words));
-    server.start();
-    std::thread serverThread([&] { server.run(); });
-
-    Totals totals;
-    for (auto _ : state) {
-        boost::asio::io_context io;
-        auto begin = Clock::now();
-        for (int i = 0; i < kClients; ++i) {
-            std::make_shared<Player>(io, server.port(),
-                                     i + kClients * static_cast<int>(state.iterations()), wordCount,
-                                     totals)
-                ->start();
-        }
-        io.run();
-        double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
-        state.SetIterationTime(seconds);
-        state.counters["events_per_second"] = static_cast<double>(totals.events) / seconds;
+Result runPlayers(int players, const json& settings, int wordCount, const char* label) {
+    const auto folder = std::filesystem::path(WORDSKY_BINARY_DIR) / "bench-data" /
+                        ("server-load-" + std::to_string(::getpid()));
+    auto server = startReferenceServer(folder, settings);
+    if (!server) return {};
+    Run run;
+    run.players = players;
+    run.wordCount = wordCount;
+    std::vector<Totals> totals(kClientThreads);
+    ClientThreads threads(kClientThreads, 2);
+    for (int i = 0; i < players; ++i) {
+        const std::size_t t = static_cast<std::size_t>(i) % kClientThreads;
+        auto player =
+            std::make_shared<RoundPlayer>(threads.io(t), server->port(), i, run, totals[t]);
+        player->startAfter(std::chrono::milliseconds(i / 250 * 50));
     }
-    server.stop();
-    serverThread.join();
-    std::filesystem::remove_all(folder);
+    // The window opens once every player is in (or after a minute, with the ones who are).
+    std::thread watch([&] {
+        const auto giveUp = Clock::now() + std::chrono::seconds(60);
+        while (run.loggedIn.load() < players && Clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        run.window.open(Clock::now() + std::chrono::seconds(2), kMeasured);
+    });
+    threads.run();
+    watch.join();
+    server->stop();
 
-    std::sort(totals.latenciesMs.begin(), totals.latenciesMs.end());
-    auto percentile = [&](double p) {
-        if (totals.latenciesMs.empty()) return 0.0;
-        return totals.latenciesMs[static_cast<std::size_t>(
-            p * static_cast<double>(totals.latenciesMs.size() - 1))];
-    };
-    state.counters["p50_ms"] = percentile(0.50);
-    state.counters["p99_ms"] = percentile(0.99);
-    state.counters["clients_finished"] = totals.finished;
-    state.counters["clients_failed"] = totals.failed;
-    if (totals.failed > 0) state.SkipWithError("some simulated clients failed");
+    Totals all;
+    for (Totals& t : totals) {
+        all.rounds.merge(t.rounds);
+        all.events += t.events;
+        all.failed += t.failed;
+    }
+    Result r;
+    r.ran = true;
+    r.eventsPerSecond = static_cast<double>(all.events) / run.window.seconds();
+    r.p50 = all.rounds.percentile(0.50);
+    r.p99 = all.rounds.percentile(0.99);
+    r.worst = all.rounds.worst();
+    r.failed = all.failed + (players - run.loggedIn.load());
+    std::printf(
+        "%s: %d players, %.0f events/s handled, round p50 %.2f ms, p99 %.2f ms, max "
+        "%.2f ms, %zu rounds, %d players failed\n",
+        label, players, r.eventsPerSecond, r.p50, r.p99, r.worst, all.rounds.count(), r.failed);
+    std::fflush(stdout);
+    std::filesystem::remove_all(folder);
+    return r;
 }
 
-BENCHMARK(BM_ServerLoad)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+void report(int players, const Result& r, bool goal) {
+    const std::string who = std::to_string(players) + " players";
+    const std::string failure =
+        r.failed > 0 ? std::to_string(r.failed) + " players failed; " : std::string();
+    printResult({"Server events handled per second, " + who + " in rounds (2 cores, disk)",
+                 "events/s", "none", r.eventsPerSecond, std::nullopt, std::nullopt,
+                 r.ran && r.failed == 0, failure});
+    printResult({"Server round p50, " + who, "ms", "none", r.p50, std::nullopt, std::nullopt,
+                 r.ran && r.failed == 0, failure});
+    const bool met = r.ran && r.failed == 0 && (!goal || r.p99 <= 20.0);
+    printResult({"Server round p99, " + who, "ms", goal ? "<= 20" : "none", r.p99, std::nullopt,
+                 std::nullopt, met,
+                 met ? "" : failure + "the event thread waits for the disk's sync of each commit"});
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    spdlog::set_level(spdlog::level::warn);
+    raiseDescriptorLimit();
+    raisePriority();
+    auto words = wordsky::server::loadWordCatalog(WORDSKY_RESOURCES_DIR);
+    const int wordCount = std::max<int>(1, static_cast<int>(words.words().size()));
+
+    // server_load --players N --settings JSON: one run, for trying a setting by hand.
+    if (auto players = flagValue(argc, argv, "--players")) {
+        auto settings = flagValue(argc, argv, "--settings");
+        runPlayers(std::stoi(*players), settings ? json::parse(*settings) : json::object(),
+                   wordCount, "server_load");
+        return 0;
+    }
+    if (hasFlag(argc, argv, "--steps")) {
+        struct Step {
+            const char* name;
+            json settings;
+        };
+        const std::vector<Step> steps = {
+            {"a commit per event, checkpoints inline",
+             {{"units_per_commit", 1}, {"background_checkpoint", false}}},
+            {"a commit per event, checkpoints on their thread",
+             {{"units_per_commit", 1}, {"background_checkpoint", true}}},
+            {"a commit per loop turn, checkpoints on their thread",
+             {{"units_per_commit", 256}, {"background_checkpoint", true}}},
+        };
+        for (const Step& step : steps) runPlayers(5000, step.settings, wordCount, step.name);
+        return 0;
+    }
+    report(1000, runPlayers(1000, json::object(), wordCount, "server_load"), false);
+    report(5000, runPlayers(5000, json::object(), wordCount, "server_load"), true);
+    return 0;
+}

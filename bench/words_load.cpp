@@ -3,10 +3,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "content/words_database.h"
+#include "support/bench_result.h"
 
 namespace {
 
@@ -28,12 +32,22 @@ const std::string& episodeWordsText() {
     return text;
 }
 
+/// Every timed load, in milliseconds, for the table's median.
+std::vector<double>& loads() {
+    static std::vector<double> ms;
+    return ms;
+}
+
 void BM_LoadWordFiles(benchmark::State& state) {
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         wordsky::WordDatabase database;
         database.LoadXML(wordsText(), "Words/words");
         database.LoadXML2(episodeWordsText(), "Words/words2");
         benchmark::DoNotOptimize(database.words().data());
+        loads().push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
     }
     state.SetBytesProcessed(
         static_cast<std::int64_t>(state.iterations()) *
@@ -56,4 +70,15 @@ BENCHMARK(BM_GetWordById)->Arg(0)->Arg(-1)->Unit(benchmark::kNanosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    auto& ms = loads();
+    if (ms.empty()) return 0;
+    std::sort(ms.begin(), ms.end());
+    wordsky::bench::printResult(
+        wordsky::bench::atMost("word database load", "ms", ms[ms.size() / 2], 20.0));
+    return 0;
+}

@@ -42,5 +42,5 @@ function(wordsky_tests name)
     WORDSKY_BINARY_DIR="${PROJECT_BINARY_DIR}"
     WORDSKY_TEST_DATA_DIR="${folder}/data")
   include(GoogleTest)
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS ${name})
 endfunction()

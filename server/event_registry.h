@@ -4,6 +4,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 
 namespace wordsky::server {
 
@@ -30,12 +31,21 @@ enum class Access {
 class EventRegistry {
   public:
     using Handler = std::function<void(EventContext&)>;
+    /// The reply an event gets when its work could not be stored: the event's usual reply with
+    /// the answer word net::kNotSaved, built from the request (whose fields may be anything).
+    using FailureAnswer =
+        std::function<std::pair<std::string, nlohmann::json>(const nlohmann::json& request)>;
+    /// The failure answer of most events: `reply` with "response" "notSaved" and `rest`.
+    static FailureAnswer notSaved(std::string reply,
+                                  nlohmann::json rest = nlohmann::json::object());
     struct Entry {
         Access access;
         Handler handler;
+        FailureAnswer failureAnswer;  ///< empty: a failure is not answered
     };
 
-    void add(const std::string& name, Access access, Handler handler);
+    void add(const std::string& name, Access access, Handler handler,
+             FailureAnswer failureAnswer = {});
 
     /// The entry for `name`, or nullptr for an event no feature handles.
     const Entry* find(const std::string& name) const;

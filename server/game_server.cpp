@@ -1,5 +1,8 @@
 #include "server/game_server.h"
 
+#include <boost/asio/post.hpp>
+
+#include "server/cluster/cluster_link.h"
 #include "server/duel/duel_hall.h"
 #include "server/event_fields.h"
 #include "server/features/features.h"
@@ -28,13 +31,34 @@ Database& migrated(Database& db) {
     return db;
 }
 
+/// Why a unit of work failed: refused (a field the handler would not take) or an error.
+struct Failure {
+    bool refused = false;
+    std::string reason;
+};
+
+/// Runs `body`; what it threw, if anything, as a failure.
+std::optional<Failure> attempt(const std::function<void()>& body) {
+    try {
+        body();
+        return std::nullopt;
+    } catch (const FieldError& e) {
+        return Failure{true, e.message};
+    } catch (const std::exception& e) {
+        return Failure{false, e.what()};
+    } catch (...) {
+        return Failure{false, "unknown error"};
+    }
+}
+
 }  // namespace
 
 GameServer::GameServer(ServerSettings settings, WordCatalog words, boost::asio::io_context& io)
     : settings_(std::move(settings)),
       words_(std::move(words)),
       io_(io),
-      db_(settings_.databasePath),
+      db_(settings_.databasePath,
+          settings_.backgroundCheckpoint ? Checkpoints::Background : Checkpoints::Inline),
       players_(migrated(db_)),
       progress_(db_),
       gifts_(db_),
@@ -49,12 +73,16 @@ GameServer::GameServer(ServerSettings settings, WordCatalog words, boost::asio::
       taskCatalog_{settings_.achievements ? *settings_.achievements
                                           : parseAchievements(seededAchievementsTable()),
                    settings_.quests ? *settings_.quests : parseQuests(seededQuestsTable())},
-      trackingQuota_(settings_.trackingEventsPerMinute) {
+      trackingQuota_(settings_.trackingEventsPerMinute),
+      singleAnswerQuota_(settings_.singleAnswersPerMinute) {
     registerAllFeatures(registry_);
     duels_ = std::make_unique<DuelHall>(*this);
 }
 
-GameServer::~GameServer() = default;
+GameServer::~GameServer() {
+    // Kept work is stored rather than lost with the process's orderly end.
+    commitBatch();
+}
 
 Session& GameServer::openSession(const std::string& remoteAddress, Session::EventSink sink) {
     std::uint64_t id = nextSessionId_++;
@@ -78,8 +106,10 @@ void GameServer::closeSession(std::uint64_t sessionId) {
             gone = player;
         }
     }
+    if (gone && cluster_) cluster_->playerGone(*it->second, *gone);
     logLine(spdlog::level::info, "session_close",
             {{"session", std::to_string(sessionId)}, {"player", playerText(*it->second)}});
+    if (batch_) batch_->closed.push_back(std::move(it->second));
     sessions_.erase(it);
     if (gone && duels_) {
         runGuarded({"connection_lost", sessionId}, [&] { duels_->connectionLost(*gone); });
@@ -87,6 +117,8 @@ void GameServer::closeSession(std::uint64_t sessionId) {
 }
 
 void GameServer::closeLiveState() {
+    // The undo steps of a waiting batch may point into the duels.
+    commitBatch();
     duels_.reset();
 }
 
@@ -103,6 +135,11 @@ void GameServer::bindPlayer(Session& session, std::int64_t playerId) {
     }
     setSessionOfPlayer(playerId, session.id());
     session.setPlayer(playerId);
+    if (cluster_) {
+        afterCommit([this, id = session.id(), playerId] {
+            if (Session* bound = this->session(id)) cluster_->playerBound(*bound, playerId);
+        });
+    }
 }
 
 void GameServer::setSessionOfPlayer(std::int64_t playerId, std::optional<std::uint64_t> sessionId) {
@@ -143,7 +180,11 @@ void GameServer::dispatch(std::uint64_t sessionId, const std::string& name,
     if (entry->access == Access::LoggedIn && !session->playerId()) {
         return refuse(*session, name, "not logged in");
     }
-    runGuarded({name, sessionId}, [&] {
+    if (cluster_ && cluster_->forward(*session, name, data)) return;
+    Work work{name, sessionId, {}, {}};
+    if (entry->failureAnswer)
+        std::tie(work.failureReply, work.failureData) = entry->failureAnswer(data);
+    runGuarded(work, [&] {
         EventContext context{*this, *session, name, data};
         entry->handler(context);
     });
@@ -154,28 +195,29 @@ bool GameServer::runGuarded(const Work& what, const std::function<void()>& work)
         work();
         return true;
     }
-    bool committed = false;
-    bool refused = false;
-    std::string reason;
+    if (batching()) return runInBatch(what, work);
+    // A batch left over from a loop that has stopped goes first, in its own commit.
+    commitBatch();
+    return runAlone(what, work);
+}
+
+bool GameServer::batching() const {
+    return settings_.unitsPerCommit > 1 && io_.get_executor().running_in_this_thread();
+}
+
+bool GameServer::runAlone(const Work& what, const std::function<void()>& work) {
+    std::optional<Failure> failure;
     {
         HeldLog held;
         journal_.begin();
-        try {
+        failure = attempt([&] {
             Transaction tx(db_);
             work();
             tx.commit();
-            committed = true;
             held.release();
-        } catch (const FieldError& e) {
-            refused = true;
-            reason = e.message;
-        } catch (const std::exception& e) {
-            reason = e.what();
-        } catch (...) {
-            reason = "unknown error";
-        }
+        });
     }
-    if (committed) {
+    if (!failure) {
         try {
             journal_.commit();
         } catch (const std::exception& e) {
@@ -186,8 +228,89 @@ bool GameServer::runGuarded(const Work& what, const std::function<void()>& work)
     }
     // The transaction has rolled back with `tx`; the rest of the unit goes with it.
     journal_.rollback();
-    logFailure(what, refused, reason);
+    logFailure(what, failure->refused, failure->reason);
     return false;
+}
+
+bool GameServer::runInBatch(const Work& what, const std::function<void()>& work) {
+    if (!batch_) {
+        try {
+            batch_ = std::make_shared<Batch>(db_);
+        } catch (const std::exception& e) {
+            logFailure(what, false, e.what());
+            return false;
+        }
+        // Behind every handler already queued: the events read in this turn join the batch.
+        boost::asio::post(io_, [this, batch = std::weak_ptr<Batch>(batch_)] {
+            if (auto open = batch.lock(); open && open == batch_) commitBatch();
+        });
+    }
+    bool lost = false;
+    std::optional<Failure> failure;
+    {
+        HeldLog held;
+        journal_.begin();
+        std::optional<Savepoint> unit;
+        failure = attempt([&] {
+            unit.emplace(db_);
+            work();
+            unit->release();
+        });
+        if (failure && unit) {
+            try {
+                lost = !unit->rollback();
+            } catch (const std::exception&) {
+                lost = true;
+            }
+        }
+        // After some errors (a full disk) SQLite ends the whole transaction by itself, even
+        // when the handler caught the error: the batch's earlier units are gone with it.
+        if (!db_.inTransaction()) lost = true;
+        if (!failure && !lost) {
+            journal_.keepUnit();
+            HeldLog::Lines lines = held.take();
+            for (auto& line : lines) batch_->lines.push_back(std::move(line));
+            batch_->units.push_back(what);
+        }
+    }
+    const bool kept = !failure;
+    if (kept && !lost) {
+        if (batch_->units.size() >= settings_.unitsPerCommit) commitBatch();
+        return true;
+    }
+    journal_.rollbackUnit();
+    if (failure) logFailure(what, failure->refused, failure->reason);
+    if (lost) {
+        std::shared_ptr<Batch> batch = std::move(batch_);
+        if (kept) batch->units.push_back(what);
+        failBatch(*batch, "the transaction was rolled back: " + (failure && !failure->reason.empty()
+                                                                     ? failure->reason
+                                                                     : std::string("an error")));
+    }
+    return false;
+}
+
+void GameServer::commitBatch() {
+    if (!batch_ || journal_.open()) return;
+    // Closed first: the messages handed over below may start the next batch.
+    std::shared_ptr<Batch> batch = std::move(batch_);
+    try {
+        batch->tx->commit();
+    } catch (const std::exception& e) {
+        return failBatch(*batch, e.what());
+    }
+    HeldLog::write(batch->lines);
+    try {
+        journal_.commit();
+    } catch (const std::exception& e) {
+        logLine(spdlog::level::err, "send_failed", {{"work", "batch"}, {"error", e.what()}});
+    }
+}
+
+void GameServer::failBatch(Batch& batch, const std::string& reason) {
+    batch.tx.reset();  // rolled back (if SQLite has not done so already)
+    journal_.rollback();
+    for (const Work& unit : batch.units) logFailure(unit, false, reason);
 }
 
 void GameServer::logFailure(const Work& what, bool refused, const std::string& reason) {
@@ -202,6 +325,8 @@ void GameServer::logFailure(const Work& what, bool refused, const std::string& r
              {"player", session ? playerText(*session) : std::string("-")},
              {"event", what.name},
              {"error", reason}});
+    // Outside every unit, so it leaves at once: nothing of the work was kept to wait for.
+    if (session && !what.failureReply.empty()) session->emit(what.failureReply, what.failureData);
 }
 
 }  // namespace wordsky::server

@@ -6,11 +6,14 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "server/event_registry.h"
 #include "server/journal.h"
+#include "server/log.h"
 #include "server/minute_quota.h"
 #include "server/promo_codes.h"
 #include "server/session.h"
@@ -30,6 +33,7 @@
 
 namespace wordsky::server {
 
+class ClusterLink;
 class DuelHall;
 
 /// The game itself, independent of the wire: sessions, the event table and the stores. The
@@ -38,7 +42,9 @@ class DuelHall;
 ///
 /// Every event and every timer runs as one guarded unit of work (runGuarded): its writes commit
 /// before any of its replies or pushes leave, so an answered write survives a crash and a write
-/// that failed is never answered.
+/// that failed is never answered. The units of one turn of the event loop share one transaction
+/// (a batch), each in a savepoint of its own, so that one sync of the disk serves them all: a
+/// unit that fails is undone alone, and the replies of the others leave once the batch commits.
 class GameServer {
   public:
     /// Opens (and migrates) the database of `settings`, reads the store catalog of its resources
@@ -67,15 +73,33 @@ class GameServer {
     struct Work {
         std::string name;             ///< the event or the timer
         std::uint64_t sessionId = 0;  ///< the connection of an event; 0 for a timer
+        /// What the connection is told when the work fails (not when it is refused); none
+        /// when the name is empty.
+        std::string failureReply;
+        nlohmann::json failureData;
     };
 
     /// Runs `work` as one unit: its writes in one transaction; the messages it sends through
     /// sessions held until that transaction commits; the in-memory changes it makes through
     /// sessions and bindPlayer undone if it rolls back; its log lines written after the commit.
     /// A FieldError, any other exception or a failed commit rolls everything back and writes one
-    /// line (event_refused, event_failed or timer_failed). Returns true when the unit committed.
-    /// Never throws; called from inside a unit, `work` simply joins that unit.
+    /// line (event_refused, event_failed or timer_failed). Never throws; called from inside a
+    /// unit, `work` simply joins that unit.
+    ///
+    /// Called while the event loop runs (and `units_per_commit` is above 1), the unit joins the
+    /// batch of this turn of the loop, in a savepoint: a unit that fails rolls back to its
+    /// savepoint and undoes only its own changes; the batch commits at the end of the turn
+    /// (commitBatch, posted when the batch opens) or once it holds `units_per_commit` units, and
+    /// only then do the messages of its units leave. A batch whose commit fails loses every unit
+    /// in it, each with its failure line, and none is answered. Called outside the loop (start-up,
+    /// tests), the unit commits at once. Returns true when the unit's work was kept: committed,
+    /// or waiting in the batch for its commit.
     bool runGuarded(const Work& what, const std::function<void()>& work);
+
+    /// Commits the batch of units of work waiting for their commit, then hands their messages
+    /// over; nothing when no batch is open. Runs at the end of each turn of the loop by itself;
+    /// the server calls it before it stops.
+    void commitBatch();
 
     /// Inside a unit of work: `undo` puts back a change of a feature's in-memory state if the
     /// unit rolls back (newest first). Nothing is kept outside a unit.
@@ -116,17 +140,40 @@ class GameServer {
     /// The matchmaking queue, the invitations and the running duels.
     DuelHall& duels() { return *duels_; }
     boost::asio::io_context& io() { return io_; }
+    /// The live state shared with other nodes (nullptr: this node keeps it all in memory).
+    ClusterLink* cluster() { return cluster_; }
+    void setCluster(ClusterLink* cluster) { cluster_ = cluster; }
 
     /// The event table (features add to it at construction; tests read it).
     const EventRegistry& events() const { return registry_; }
 
     /// The "playerEvent"s each player may still store this minute.
     MinuteQuota& trackingQuota() { return trackingQuota_; }
+    /// The single-player answers each player may still send this minute.
+    MinuteQuota& singleAnswerQuota() { return singleAnswerQuota_; }
 
   private:
+    /// The units of work of one turn of the loop, in one transaction.
+    struct Batch {
+        explicit Batch(Database& db) { tx.emplace(db); }
+        std::optional<Transaction> tx;
+        std::vector<Work> units;  ///< the kept units, for their lines if the commit fails
+        HeldLog::Lines lines;     ///< the kept units' log lines, written after the commit
+        /// Sessions closed while the batch was open: the undo steps of its units may still
+        /// touch them.
+        std::vector<std::unique_ptr<Session>> closed;
+    };
+
     /// Sets or (with nullopt) removes the connection of `playerId`, undoably.
     void setSessionOfPlayer(std::int64_t playerId, std::optional<std::uint64_t> sessionId);
     void logFailure(const Work& what, bool refused, const std::string& reason);
+    /// True when a unit starting now joins a batch.
+    bool batching() const;
+    /// runGuarded for a unit in a transaction of its own, and for one in the batch.
+    bool runAlone(const Work& what, const std::function<void()>& work);
+    bool runInBatch(const Work& what, const std::function<void()>& work);
+    /// The batch's transaction is lost: undoes every unit in it, each with its failure line.
+    void failBatch(Batch& batch, const std::string& reason);
 
     ServerSettings settings_;
     WordCatalog words_;
@@ -147,9 +194,13 @@ class GameServer {
     EventRegistry registry_;
     Journal journal_;
     MinuteQuota trackingQuota_;
+    MinuteQuota singleAnswerQuota_;
     std::map<std::uint64_t, std::unique_ptr<Session>> sessions_;
     std::map<std::int64_t, std::uint64_t> sessionByPlayer_;
     std::uint64_t nextSessionId_ = 1;
+    ClusterLink* cluster_ = nullptr;
+    /// The open batch, if any (shared with the posted commit, which checks it is still the one).
+    std::shared_ptr<Batch> batch_;
     // Last: its timers and units of work use everything above.
     std::unique_ptr<DuelHall> duels_;
 };

@@ -4,9 +4,25 @@
 
 namespace wordsky::server {
 
+namespace {
+
+/// Runs the undo steps from `from` on, newest first, and removes them.
+void undoFrom(std::vector<std::function<void()>>& undos, std::size_t from) {
+    // Moved out first: an undo step that goes through a journalled setter must not journal
+    // again (the unit is closed), nor see the list change under it.
+    std::vector<std::function<void()>> mine(std::make_move_iterator(undos.begin() + from),
+                                            std::make_move_iterator(undos.end()));
+    undos.resize(from);
+    for (auto it = mine.rbegin(); it != mine.rend(); ++it) (*it)();
+}
+
+}  // namespace
+
 void Journal::begin() {
     if (open_) throw std::logic_error("a unit of work is already open");
     open_ = true;
+    unitSends_ = sends_.size();
+    unitUndos_ = undos_.size();
 }
 
 void Journal::afterCommit(std::function<void()> send) {
@@ -16,6 +32,16 @@ void Journal::afterCommit(std::function<void()> send) {
 
 void Journal::onRollback(std::function<void()> undo) {
     if (open_) undos_.push_back(std::move(undo));
+}
+
+void Journal::keepUnit() {
+    open_ = false;
+}
+
+void Journal::rollbackUnit() {
+    open_ = false;
+    sends_.resize(unitSends_);
+    undoFrom(undos_, unitUndos_);
 }
 
 void Journal::commit() {
@@ -29,10 +55,7 @@ void Journal::commit() {
 void Journal::rollback() {
     sends_.clear();
     open_ = false;
-    // Closed first: an undo step that goes through a journalled setter must not journal again.
-    auto undos = std::move(undos_);
-    undos_.clear();
-    for (auto it = undos.rbegin(); it != undos.rend(); ++it) (*it)();
+    undoFrom(undos_, 0);
 }
 
 }  // namespace wordsky::server

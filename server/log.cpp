@@ -73,10 +73,28 @@ void HeldLog::release() {
     if (outer_) {
         for (auto& held : lines_) outer_->lines_.push_back(std::move(held));
     } else {
-        auto logger = serverLogger();
-        for (auto& [level, line] : lines_) logger->log(level, line);
+        write(lines_);
     }
     lines_.clear();
+}
+
+HeldLog::Lines HeldLog::take() {
+    if (holding_) {
+        holding_ = false;
+        tHolding = outer_;
+    }
+    return std::move(lines_);
+}
+
+void HeldLog::write(Lines& lines) {
+    // The held line goes through the holder of the moment, if any, as a fresh line would.
+    if (tHolding) {
+        for (auto& held : lines) tHolding->lines_.push_back(std::move(held));
+    } else {
+        auto logger = serverLogger();
+        for (auto& [level, line] : lines) logger->log(level, line);
+    }
+    lines.clear();
 }
 
 RepeatedLines::RepeatedLines(std::chrono::steady_clock::duration window) : window_(window) {}

@@ -36,14 +36,21 @@ class HeldLog {
     HeldLog(const HeldLog&) = delete;
     HeldLog& operator=(const HeldLog&) = delete;
 
+    using Lines = std::vector<std::pair<spdlog::level::level_enum, std::string>>;
+
     /// Writes the held lines and stops holding.
     void release();
+    /// Stops holding and hands the held lines over instead of writing them (a unit of work whose
+    /// commit is still to come keeps them for write()).
+    Lines take();
+    /// Writes lines taken from a HeldLog, in order, as release() would have.
+    static void write(Lines& lines);
 
   private:
     friend void logLine(spdlog::level::level_enum, const char*, const std::vector<LogField>&);
     HeldLog* outer_;
     bool holding_ = true;
-    std::vector<std::pair<spdlog::level::level_enum, std::string>> lines_;
+    Lines lines_;
 };
 
 /// Lines that a client can make the server write again and again (refused connections, frames,

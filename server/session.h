@@ -8,6 +8,7 @@
 
 #include "server/journal.h"
 #include "server/log.h"
+#include "server/solo_run.h"
 
 namespace wordsky::server {
 
@@ -31,8 +32,15 @@ class Session {
 
     /// The player logged in on this connection, if any.
     std::optional<std::int64_t> playerId() const { return playerId_; }
-    void setPlayer(std::int64_t playerId) { change(playerId_, std::optional(playerId)); }
-    void clearPlayer() { change(playerId_, std::optional<std::int64_t>()); }
+    /// Another player on the connection starts with no single-player answers.
+    void setPlayer(std::int64_t playerId) {
+        if (playerId_ != playerId) clearSoloRun();
+        change(playerId_, std::optional(playerId));
+    }
+    void clearPlayer() {
+        clearSoloRun();
+        change(playerId_, std::optional<std::int64_t>());
+    }
 
     /// Sends `name` with `data` (an object; values the client reads as text are strings), once
     /// the running unit of work has committed.
@@ -52,6 +60,23 @@ class Session {
     bool photoAwaitingShare() const { return photoAwaitingShare_; }
     void setPhotoAwaitingShare(bool value) { change(photoAwaitingShare_, value); }
 
+    /// The single-player answers since the last won episode (SoloRun).
+    const SoloRun& soloRun() const { return soloRun_; }
+    void recordSoloAnswer(int wordId, bool correct) {
+        if (soloRun_.size() == SoloRun::kCapacity) {
+            SoloRun next = soloRun_;  // the oldest answer goes: only a copy can put it back
+            next.record(wordId, correct);
+            change(soloRun_, std::move(next));
+            return;
+        }
+        journal_.onRollback([this] { soloRun_.dropLast(); });
+        soloRun_.record(wordId, correct);
+    }
+    void clearSoloRun() {
+        if (soloRun_.empty()) return;
+        change(soloRun_, SoloRun{});
+    }
+
   private:
     // Sessions outlive every unit of work (they close between events), so the undo step may
     // refer to the field.
@@ -68,6 +93,7 @@ class Session {
     std::optional<std::int64_t> playerId_;
     bool inBackground_ = false;
     bool photoAwaitingShare_ = false;
+    SoloRun soloRun_;
     RepeatedLines refusals_;
 };
 

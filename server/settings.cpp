@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <type_traits>
 
+#include "install/data_folders.h"
 #include "net/json_limits.h"
 
 namespace wordsky::server {
@@ -73,6 +74,8 @@ const std::vector<Numeric>& numerics() {
                 "bytes"),
         numeric("tracking_events_per_minute", &ServerSettings::trackingEventsPerMinute, 1, 100000,
                 ""),
+        numeric("single_answers_per_minute", &ServerSettings::singleAnswersPerMinute, 1, 100000,
+                ""),
         numeric("initial_vision_energy", &ServerSettings::initialVisionEnergy, 0, 1000, ""),
         numeric("initial_tp", &ServerSettings::initialTp, 0, 1e9, "TP"),
         numeric("initial_ruby", &ServerSettings::initialRuby, 0, 1e9, "rubies"),
@@ -80,6 +83,7 @@ const std::vector<Numeric>& numerics() {
         numeric("free_nickname_changes", &ServerSettings::freeNicknameChanges, 0, 1000, ""),
         numeric("nickname_change_price", &ServerSettings::nicknameChangePrice, 0, 1000000,
                 "rubies"),
+        numeric("units_per_commit", &ServerSettings::unitsPerCommit, 1, 100000, ""),
         numeric("ping_interval", &ServerSettings::pingIntervalSeconds, 0.01, 600, "seconds"),
         numeric("ping_timeout", &ServerSettings::pingTimeoutSeconds, 0.01, 600, "seconds"),
     };
@@ -112,6 +116,12 @@ std::map<std::string, Setter> setters() {
     s["database"] = [](const Json& v, ServerSettings& o) {
         o.databasePath = typed<std::string>(v, "database");
     };
+    s["redis"] = [](const Json& v, ServerSettings& o) {
+        o.redisUrl = typed<std::string>(v, "redis");
+    };
+    s["node"] = [](const Json& v, ServerSettings& o) {
+        o.nodeName = typed<std::string>(v, "node");
+    };
     s["content"] = [](const Json& v, ServerSettings& o) {
         o.contentDir = typed<std::string>(v, "content");
     };
@@ -138,6 +148,9 @@ std::map<std::string, Setter> setters() {
     };
     s["desktop_download_page"] = [](const Json& v, ServerSettings& o) {
         o.desktopDownloadPage = typed<std::string>(v, "desktop_download_page");
+    };
+    s["background_checkpoint"] = [](const Json& v, ServerSettings& o) {
+        o.backgroundCheckpoint = typed<bool>(v, "background_checkpoint");
     };
     s["default_character"] = [](const Json& v, ServerSettings& o) {
         o.defaultCharacter = typed<std::string>(v, "default_character");
@@ -188,8 +201,9 @@ void loadSettingsFile(const std::filesystem::path& file, ServerSettings& setting
 
 void applyDefaultPaths(ServerSettings& settings) {
     if (settings.databasePath.empty()) settings.databasePath = defaultDatabasePath();
-    if (settings.contentDir.empty()) settings.contentDir = WORDSKY_GENERATED_DIR;
-    if (settings.resourcesDir.empty()) settings.resourcesDir = WORDSKY_RESOURCES_DIR;
+    const auto folders = install::dataFolders();
+    if (settings.contentDir.empty()) settings.contentDir = folders.generated;
+    if (settings.resourcesDir.empty()) settings.resourcesDir = folders.resources;
 }
 
 std::vector<SettingRange> numericSettingRanges() {

@@ -17,6 +17,9 @@ struct ServerSettings {
     std::string bindAddress = "127.0.0.1";  ///< interface to listen on; loopback unless told
     std::uint16_t port = 5099;              ///< TCP port for Socket.IO and HTTP; 0 lets the OS pick
     std::filesystem::path databasePath;     ///< SQLite file; empty means the user's data folder
+    /// "redis://HOST:PORT": the live state shared with the other nodes; empty keeps it in memory.
+    std::string redisUrl;
+    std::string nodeName;  ///< this node among the others; empty: host name and process id
     std::filesystem::path contentDir;  ///< generated media root (holds Words/Images, Words/Sounds)
     std::filesystem::path resourcesDir;  ///< committed resources root (holds Words/words.xml ...)
     std::string minClientVersion = "1.0.0";  ///< "login" below this version gets "versionOutdate"
@@ -63,6 +66,10 @@ struct ServerSettings {
     /// "playerEvent"s stored per player in any minute. The client may send the events it held
     /// while logged out (at most 64) at once after a login.
     std::size_t trackingEventsPerMinute = 120;
+    /// Single-player answers taken per player in any minute. The game pauses 1.5 s after each
+    /// answer before the next round, so a player answers at most 40 times a minute; more come
+    /// from no game and would feed the answer counters (and their rewards) at any speed.
+    std::size_t singleAnswersPerMinute = 60;
 
     /// Character a new player starts with, and that every player owns; one of the character
     /// list (resources/Economy/characters.json), checked at start.
@@ -83,6 +90,14 @@ struct ServerSettings {
     /// (seededAchievementsTable, seededQuestsTable).
     std::optional<std::vector<Achievement>> achievements;
     std::optional<std::vector<Quest>> quests;
+
+    /// Units of work (events, timers) that share one commit at most: the units of one turn of
+    /// the event loop commit together, and a turn with more commits every this many. 1 gives
+    /// every unit a commit (and a sync of the disk) of its own.
+    std::size_t unitsPerCommit = 256;
+    /// Copies the WAL back into the database file on a thread of its own instead of inside the
+    /// commit that fills it (which makes that commit wait for a sync of the whole file).
+    bool backgroundCheckpoint = true;
 
     double pingIntervalSeconds = 25.0;  ///< Engine.IO revision 4 server ping period
     double pingTimeoutSeconds = 20.0;  ///< how long a revision 4 client may leave a ping unanswered

@@ -1,10 +1,22 @@
 #include "server/wordsky_server.h"
 
+#include <unistd.h>
+
 #include <boost/asio/post.hpp>
 
 #include "server/log.h"
 
 namespace wordsky::server {
+
+namespace {
+
+std::string defaultNodeName() {
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
+    return std::string(host[0] ? host : "node") + "-" + std::to_string(::getpid());
+}
+
+}  // namespace
 
 WordskyServer::WordskyServer(ServerSettings settings, WordCatalog words)
     : io_(std::make_unique<boost::asio::io_context>()),
@@ -13,6 +25,12 @@ WordskyServer::WordskyServer(ServerSettings settings, WordCatalog words)
     checkSettings(settings_);
     applyDefaultPaths(settings_);
     game_ = std::make_unique<GameServer>(settings_, std::move(words), *io_);
+    if (!settings_.redisUrl.empty()) {
+        cluster_ = std::make_unique<ClusterLink>(
+            *game_, *io_, settings_.redisUrl,
+            settings_.nodeName.empty() ? defaultNodeName() : settings_.nodeName);
+        game_->setCluster(cluster_.get());
+    }
     visionWorkers_ = std::make_unique<WorkerPool>(settings_.visionWorkers, settings_.visionQueue);
     routes_ = std::make_unique<HttpRoutes>(
         settings_, *game_, [this] { return socket_->port(); }, *visionWorkers_);
@@ -23,6 +41,8 @@ WordskyServer::~WordskyServer() {
     // Connections hold references into the game; end them before it goes. The game's own
     // timers go before the event loop they wait on.
     io_->stop();
+    game_->setCluster(nullptr);
+    cluster_.reset();
     game_->closeLiveState();
     drainTimer_.reset();
     socket_->closeAcceptor();
@@ -55,6 +75,7 @@ void WordskyServer::stop(double graceSeconds) {
 
 void WordskyServer::drainThenStop(std::chrono::steady_clock::time_point deadline) {
     if (socket_->idle() || std::chrono::steady_clock::now() >= deadline) {
+        game_->commitBatch();
         logLine(spdlog::level::info, "stopped",
                 {{"sessions_left", std::to_string(game_->sessionCount())}});
         io_->stop();

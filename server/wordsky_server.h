@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "server/cluster/cluster_link.h"
 #include "server/game_server.h"
 #include "server/http/http_routes.h"
 #include "server/settings.h"
@@ -51,6 +52,7 @@ class WordskyServer {
     std::unique_ptr<boost::asio::io_context> io_;
     ServerSettings settings_;
     std::unique_ptr<GameServer> game_;
+    std::unique_ptr<ClusterLink> cluster_;
     std::unique_ptr<WorkerPool> visionWorkers_;
     std::unique_ptr<HttpRoutes> routes_;
     std::unique_ptr<SocketServer> socket_;

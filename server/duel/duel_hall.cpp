@@ -1,5 +1,6 @@
 #include "server/duel/duel_hall.h"
 
+#include "server/cluster/cluster_link.h"
 #include "server/duel/invitations.h"
 #include "server/duel/match_queue.h"
 #include "server/event_fields.h"
@@ -129,11 +130,18 @@ void DuelHall::stillPlaying(std::int64_t player) {
 }
 
 bool DuelHall::online(std::int64_t player) {
-    return server_.sessionOfPlayer(player) != nullptr;
+    if (server_.sessionOfPlayer(player)) return true;
+    ClusterLink* cluster = server_.cluster();
+    return cluster && cluster->onlineElsewhere(player);
 }
 
 void DuelHall::sendTo(std::int64_t player, const std::string& name, const json& data) {
-    if (Session* session = server_.sessionOfPlayer(player)) session->emit(name, data);
+    if (Session* session = server_.sessionOfPlayer(player)) return session->emit(name, data);
+    if (ClusterLink* cluster = server_.cluster()) {
+        // Held like a message to a connection here: only once the unit has committed.
+        server_.afterCommit(
+            [cluster, player, name, data] { cluster->deliverElsewhere(player, name, data); });
+    }
 }
 
 void DuelHall::duelEnded(Duel& duel, bool recorded) {

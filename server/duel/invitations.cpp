@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "server/cluster/cluster_link.h"
 #include "server/duel/duel_hall.h"
 #include "server/event_fields.h"
 #include "server/game_server.h"
@@ -32,6 +33,12 @@ void Invitations::send(std::int64_t from, std::int64_t to, bool friendsOnly) {
     // The bot takes a moment to look at a rematch, as a player would.
     if (bot) invitation.botAnswerAt = now + hall_.timing().ticks(2);
     pending_.emplace(id, invitation);
+    if (ClusterLink* cluster = hall_.server().cluster()) {
+        // Its answer may come through another node, which finds it here by its id.
+        cluster->invitationHeld(
+            id, std::chrono::duration_cast<std::chrono::seconds>(hall_.timing().inviteTimeout) +
+                    std::chrono::seconds(5));
+    }
 
     const bool online = bot || hall_.online(to);
     if (online) {

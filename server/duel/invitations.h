@@ -38,6 +38,8 @@ class Invitations {
     void endAllFrom(std::int64_t player);
 
     std::size_t size() const { return pending_.size(); }
+    /// True when the invitation `id` is pending here.
+    bool holds(const std::string& id) const { return pending_.count(id) > 0; }
 
   private:
     struct Invitation {

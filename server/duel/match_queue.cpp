@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "server/cluster/cluster_link.h"
 #include "server/duel/duel_hall.h"
 #include "server/event_fields.h"
 #include "server/game_server.h"
@@ -18,6 +19,8 @@ bool MatchQueue::contains(std::int64_t player) const {
 
 void MatchQueue::join(std::int64_t player, int language) {
     if (contains(player)) return;
+    if (ClusterLink* cluster = hall_.server().cluster())
+        return joinShared(*cluster, player, language);
     auto partner = std::find_if(seekers_.begin(), seekers_.end(),
                                 [language](const Seeker& s) { return s.language == language; });
     if (partner != seekers_.end()) {
@@ -32,10 +35,36 @@ void MatchQueue::join(std::int64_t player, int language) {
     rearm();
 }
 
+void MatchQueue::joinShared(ClusterLink& cluster, std::int64_t player, int language) {
+    // The shared order decides; this node keeps its own seekers for the bot's timer.
+    if (auto partner = cluster.pairOrQueue(player, language)) {
+        // A duel that fails to start gives the partner its place back.
+        hall_.server().onRollback(
+            [&cluster, partner = *partner, language] { cluster.requeueFirst(partner, language); });
+        if (!hall_.server().sessionOfPlayer(*partner)) cluster.pull(*partner);
+        hall_.startDuel(*partner, player);
+        return;
+    }
+    hall_.server().onRollback([&cluster, player, language] {
+        try {
+            cluster.claimSeeker(player, language);
+        } catch (const std::exception& e) {
+            logLine(spdlog::level::err, "queue_undo_failed",
+                    {{"player", std::to_string(player)}, {"error", e.what()}});
+        }
+    });
+    remember();
+    seekers_.push_back({player, language, Clock::now()});
+    logLine(spdlog::level::info, "queue_join",
+            {{"player", std::to_string(player)}, {"language", std::to_string(language)}});
+    rearm();
+}
+
 void MatchQueue::leave(std::int64_t player) {
     auto it = std::find_if(seekers_.begin(), seekers_.end(),
                            [player](const Seeker& s) { return s.player == player; });
     if (it == seekers_.end()) return;
+    if (ClusterLink* cluster = hall_.server().cluster()) cluster->claimSeeker(player, it->language);
     remember();
     seekers_.erase(it);
     rearm();
@@ -59,11 +88,17 @@ void MatchQueue::rearm(bool afterFailure) {
 
 void MatchQueue::onTimer() {
     const auto now = Clock::now();
-    std::vector<std::int64_t> due;
+    std::vector<Seeker> due;
     for (const Seeker& s : seekers_) {
-        if (s.since + hall_.timing().botDelay <= now) due.push_back(s.player);
+        if (s.since + hall_.timing().botDelay <= now) due.push_back(s);
     }
-    for (std::int64_t player : due) {
+    ClusterLink* cluster = hall_.server().cluster();
+    for (const auto& [player, language, since] : due) {
+        // Taken by another node meanwhile: its duel starts there.
+        if (cluster && !cluster->claimSeeker(player, language)) {
+            leave(player);
+            continue;
+        }
         try {
             hall_.startBotDuel(player);
         } catch (const FieldError& e) {

@@ -8,6 +8,7 @@
 
 namespace wordsky::server {
 
+class ClusterLink;
 class DuelHall;
 
 /// The duel queue: first come, first served among the seekers who learn the same language, so
@@ -34,6 +35,8 @@ class MatchQueue {
         Clock::time_point since;
     };
 
+    /// join() when the queue is shared with other nodes.
+    void joinShared(ClusterLink& cluster, std::int64_t player, int language);
     void remember();
     void rearm(bool afterFailure = false);
     void onTimer();

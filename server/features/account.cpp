@@ -201,7 +201,9 @@ void onBackGame(EventContext& ctx) {
 void registerAccountEvents(EventRegistry& registry) {
     registry.add("login", Access::Anyone, onLogin);
     registry.add("fbLogin", Access::Anyone, onSocialLogin);
-    registry.add("newUserPopup", Access::LoggedIn, onNewUser);
+    // Its answer is a login answer; "notSaved" lets the new player try the nickname again.
+    registry.add("newUserPopup", Access::LoggedIn, onNewUser,
+                 EventRegistry::notSaved("loginResponse"));
     registry.add("changeTargetLanguage", Access::LoggedIn, onChangeTargetLanguage);
     registry.add("changeNativeLanguage", Access::LoggedIn, onChangeNativeLanguage);
     registry.add("myFCMToken", Access::LoggedIn, onPushToken);

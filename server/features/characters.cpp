@@ -98,7 +98,8 @@ void onBuy(EventContext& ctx) {
 void registerCharacterEvents(EventRegistry& registry) {
     registry.add("sahipOlduguKarakterListesiGetir", Access::LoggedIn, onOwnedList);
     registry.add("karakterKullan", Access::LoggedIn, onUse);
-    registry.add("karakterSatinal", Access::LoggedIn, onBuy);
+    registry.add("karakterSatinal", Access::LoggedIn, onBuy,
+                 EventRegistry::notSaved("karakterSatinalResponse", {{"newTP", ""}}));
 }
 
 }  // namespace wordsky::server

@@ -1,4 +1,5 @@
 // The egg store: buying an egg in TP or rubies and opening it at once.
+#include "net/failure_answer.h"
 #include "server/egg_contents.h"
 #include "server/event_fields.h"
 #include "server/features/features.h"
@@ -93,7 +94,16 @@ void onBuyEgg(EventContext& ctx) {
 }  // namespace
 
 void registerEggStoreEvents(EventRegistry& registry) {
-    registry.add("magazaSatinAl", Access::LoggedIn, onBuyEgg);
+    registry.add("magazaSatinAl", Access::LoggedIn, onBuyEgg, [](const nlohmann::json& request) {
+        // The currency goes back as asked only when it is one of the two, as a reply would.
+        const auto currency = request.find("birim");
+        const bool known = currency != request.end() && currency->is_string() &&
+                           (*currency == "tevi" || *currency == "ruby");
+        return std::pair{std::string("magazaSatinAlResponse"),
+                         nlohmann::json{{"response", net::kNotSaved},
+                                        {"birim", known ? currency->get<std::string>() : ""},
+                                        {"kazanilanlar", nlohmann::json::array()}}};
+    });
 }
 
 }  // namespace wordsky::server

@@ -5,6 +5,7 @@
 
 #include "content/nickname_characters.h"
 #include "content/utf8.h"
+#include "server/duel/duel_hall.h"
 #include "server/event_fields.h"
 #include "server/features/features.h"
 #include "server/features/nickname.h"
@@ -43,7 +44,7 @@ json playerEntry(GameServer& server, const PlayerRecord& p) {
     return {{"id", std::to_string(p.id)},
             {"kullaniciAdi", p.nickname},
             {"character", p.character},
-            {"isOnline", server.sessionOfPlayer(p.id) != nullptr}};
+            {"isOnline", server.duels().online(p.id)}};
 }
 
 json entriesOf(GameServer& server, const std::vector<std::int64_t>& ids) {

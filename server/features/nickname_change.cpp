@@ -62,7 +62,8 @@ void onChangeNickname(EventContext& ctx) {
 
 void registerNicknameChangeEvents(EventRegistry& registry) {
     registry.add("getChangeNicknameFree", Access::LoggedIn, onChangeNicknameFree);
-    registry.add("changeNickname", Access::LoggedIn, onChangeNickname);
+    registry.add("changeNickname", Access::LoggedIn, onChangeNickname,
+                 EventRegistry::notSaved("changedNickname"));
 }
 
 }  // namespace wordsky::server

@@ -45,7 +45,7 @@ void onPromoCode(EventContext& ctx) {
 }  // namespace
 
 void registerPromoCodeEvents(EventRegistry& registry) {
-    registry.add("promoCode", Access::LoggedIn, onPromoCode);
+    registry.add("promoCode", Access::LoggedIn, onPromoCode, EventRegistry::notSaved("promoCode"));
 }
 
 }  // namespace wordsky::server

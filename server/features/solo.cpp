@@ -41,6 +41,16 @@ void onPlayedEpisodes(EventContext& ctx) {
                                        {"unlockedEpisodes", idList(unlocks.episodes)}});
 }
 
+/// The words the client plays in `episodeId`, found as the client's word database finds them:
+/// the first list of that episode, else the first list of all.
+const std::vector<int>& episodeWordsOf(const WordCatalog& words, int episodeId) {
+    static const std::vector<int> none;
+    const auto& lists = words.episodeWords();
+    for (const WordCatalog::EpisodeWords& list : lists)
+        if (list.episodeId == episodeId) return list.words;
+    return lists.empty() ? none : lists.front().words;
+}
+
 void countSingleAnswer(EventContext& ctx, bool correct) {
     const int wordCount = static_cast<int>(ctx.server.words().words().size());
     int wordId = requireInt(ctx.data, "kelime_id", 0, wordCount - 1);
@@ -48,9 +58,15 @@ void countSingleAnswer(EventContext& ctx, bool correct) {
     std::int64_t id = *ctx.session.playerId();
     auto player = ctx.server.players().find(id);
     if (!player) return;
+    if (!ctx.server.singleAnswerQuota().take(id)) {
+        throw FieldError{"more than " +
+                         std::to_string(ctx.server.settings().singleAnswersPerMinute) +
+                         " single-player answers in a minute"};
+    }
     const bool firstRight = correct && !ctx.server.progress().wordAnsweredRight(id, wordId);
     ctx.server.progress().countAnswer(id, PlayMode::Single, wordId, player->targetLanguage,
                                       correct);
+    ctx.session.recordSoloAnswer(wordId, correct);
     if (correct) countTaskProgress(ctx.server, id, TaskCounter::CorrectAnswers);
     if (firstRight) countTaskProgress(ctx.server, id, TaskCounter::WordsLearned);
 }
@@ -65,6 +81,12 @@ void onEpisodeComplete(EventContext& ctx) {
                          episodeId)) {
         throw FieldError{"episode " + std::to_string(episodeId) + " is locked"};
     }
+    // The client draws the rounds itself; what it answered is what the claim is held against.
+    if (auto why =
+            ctx.session.soloRun().refusal(episodeWordsOf(ctx.server.words(), episodeId), star)) {
+        throw FieldError{"episode " + std::to_string(episodeId) + " not won: " + *why};
+    }
+    ctx.session.clearSoloRun();
     int best = progress.recordEpisodeWin(id, episodeId, star);
     countTaskProgress(ctx.server, id, TaskCounter::EpisodesWon);
     std::int64_t tp = ctx.server.players().addTp(id, static_cast<std::int64_t>(star) * kTpPerStar);

@@ -122,9 +122,17 @@ void onCollectQuestAward(EventContext& ctx) {
 
 void registerTaskEvents(EventRegistry& registry) {
     registry.add("getAchivements", Access::LoggedIn, onAchievements);
-    registry.add("collectAward", Access::LoggedIn, onCollectAward);
+    // The reply's failure form: the reward stays to collect and the list is asked for again.
+    const auto notCollected = [](const char* reply) {
+        return [reply](const nlohmann::json&) {
+            return std::pair{std::string(reply), nlohmann::json{{"status", false}}};
+        };
+    };
+    registry.add("collectAward", Access::LoggedIn, onCollectAward,
+                 notCollected("collectAwardResponse"));
     registry.add("getQuests", Access::LoggedIn, onQuests);
-    registry.add("collectQuestAward", Access::LoggedIn, onCollectQuestAward);
+    registry.add("collectQuestAward", Access::LoggedIn, onCollectQuestAward,
+                 notCollected("collectQuestAwardResponse"));
 }
 
 }  // namespace wordsky::server

@@ -23,10 +23,11 @@ class ServerProcess:
     it may open, as `ulimit -n` does."""
 
     def __init__(self, binary, database, content, log_path, extra=(), settings=None,
-                 descriptors=None):
+                 descriptors=None, port=0):
         self.log_path = log_path
         self.log = open(log_path, "ab")
-        args = [binary, "--port", "0", "--database", database, "--content", content, *extra]
+        args = [binary, "--port", str(port), "--database", database, "--content", content,
+                *extra]
         if settings is not None:
             config = database + ".settings.json"
             with open(config, "w") as out:
@@ -156,6 +157,25 @@ class Session:
                 return data
             self.queued.append((event[0], data))
 
+    def wait_for_any(self, names, timeout=None):
+        """(name, data) of the next event with one of `names`; others received are kept."""
+        for i, (queued_name, data) in enumerate(self.queued):
+            if queued_name in names:
+                del self.queued[i]
+                return queued_name, data
+        deadline = time.monotonic() + (timeout or self.timeout)
+        while True:
+            if time.monotonic() > deadline:
+                raise TimeoutError(f"none of {sorted(names)} in time")
+            text = self._message()
+            if not text.startswith("42"):
+                continue
+            event = json.loads(text[2:])
+            data = event[1] if len(event) > 1 else {}
+            if event[0] in names:
+                return event[0], data
+            self.queued.append((event[0], data))
+
     # WebSocket framing -------------------------------------------------------------------
 
     def _fill(self):
@@ -229,6 +249,13 @@ def frame(opcode, payload):
 def event_text(name, data=None):
     """The Socket.IO text of one event."""
     return "42" + json.dumps([name, {} if data is None else data])
+
+
+def free_port():
+    """A loopback port that nothing listens on now, for a server that must come back on it."""
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
 
 
 def login_payload(device):

@@ -6,8 +6,8 @@ namespace wordsky::server {
 
 bool CharacterStore::addOwned(std::int64_t playerId, const std::string& name) {
     Statement s = db_.prepare(
-        "INSERT OR IGNORE INTO player_characters (player_id, name, bought_at) "
-        "VALUES (?1, ?2, ?3)");
+        "INSERT INTO player_characters (player_id, name, bought_at) "
+        "VALUES (?1, ?2, ?3) ON CONFLICT DO NOTHING");
     s.bind(1, playerId).bind(2, name).bind(3, PlayerStore::now()).run();
     return db_.changes() == 1;
 }

@@ -1,42 +1,29 @@
 #include "server/store/database.h"
 
 #include <stdexcept>
-#include <system_error>
+
+#include "server/store/postgres_database.h"
+#include "server/store/sqlite_database.h"
 
 namespace wordsky::server {
 
-namespace {
-
-void check(sqlite3* db, int rc, const char* what) {
-    if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return;
-    throw std::runtime_error(std::string("sqlite ") + what + ": " + sqlite3_errmsg(db));
-}
-
-}  // namespace
-
 Statement& Statement::bind(int index, std::int64_t value) {
-    check(sqlite3_db_handle(stmt_), sqlite3_bind_int64(stmt_, index, value), "bind");
+    stmt_->bind(index, value);
     return *this;
 }
 
 Statement& Statement::bind(int index, const std::string& value) {
-    int rc = sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()),
-                               SQLITE_TRANSIENT);
-    check(sqlite3_db_handle(stmt_), rc, "bind");
+    stmt_->bind(index, value);
     return *this;
 }
 
 Statement& Statement::bindNull(int index) {
-    check(sqlite3_db_handle(stmt_), sqlite3_bind_null(stmt_, index), "bind");
+    stmt_->bindNull(index);
     return *this;
 }
 
 bool Statement::step() {
-    int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
-    throw std::runtime_error(std::string("sqlite step: ") +
-                             sqlite3_errmsg(sqlite3_db_handle(stmt_)));
+    return stmt_->step();
 }
 
 void Statement::run() {
@@ -45,18 +32,15 @@ void Statement::run() {
 }
 
 std::int64_t Statement::columnInt(int index) const {
-    return sqlite3_column_int64(stmt_, index);
+    return stmt_->columnInt(index);
 }
 
 std::string Statement::columnText(int index) const {
-    const auto* text = sqlite3_column_text(stmt_, index);
-    if (!text) return {};
-    return std::string(reinterpret_cast<const char*>(text),
-                       static_cast<std::size_t>(sqlite3_column_bytes(stmt_, index)));
+    return stmt_->columnText(index);
 }
 
 bool Statement::columnIsNull(int index) const {
-    return sqlite3_column_type(stmt_, index) == SQLITE_NULL;
+    return stmt_->columnIsNull(index);
 }
 
 Statement::Statement(Statement&& other) noexcept : stmt_(other.stmt_), inUse_(other.inUse_) {
@@ -66,95 +50,160 @@ Statement::Statement(Statement&& other) noexcept : stmt_(other.stmt_), inUse_(ot
 
 Statement::~Statement() {
     if (!stmt_) return;
-    sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
+    stmt_->reset();
     *inUse_ = false;
 }
 
-Database::Database(const std::filesystem::path& path) {
-    if (path != ":memory:" && path.has_parent_path()) {
-        std::error_code ec;
-        std::filesystem::create_directories(path.parent_path(), ec);
+bool Database::isServerLocation(const std::string& location) {
+    return location.rfind("postgresql://", 0) == 0 || location.rfind("postgres://", 0) == 0;
+}
+
+std::string Database::printable(const std::string& location) {
+    if (!isServerLocation(location)) return location;
+    // scheme://user:password@host...: the password is the part between the first ':' after
+    // the scheme and the '@' of the same authority.
+    std::size_t start = location.find("://") + 3;
+    std::size_t at = location.find('@', start);
+    std::size_t slash = location.find('/', start);
+    if (at == std::string::npos || (slash != std::string::npos && slash < at)) return location;
+    std::size_t colon = location.find(':', start);
+    if (colon == std::string::npos || colon > at) return location;
+    return location.substr(0, colon) + ":***" + location.substr(at);
+}
+
+Database::Database(const std::filesystem::path& location, Checkpoints checkpoints) {
+    if (isServerLocation(location.string())) {
+        backend_ = std::make_unique<PostgresDatabase>(location.string());
+    } else {
+        backend_ = std::make_unique<SqliteDatabase>(location, checkpoints);
     }
-    int rc =
-        sqlite3_open_v2(path.c_str(), &db_,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
-        sqlite3_close(db_);
-        db_ = nullptr;
-        throw std::runtime_error("cannot open database " + path.string() + ": " + message);
-    }
-    sqlite3_busy_timeout(db_, 2000);
-    // A reply leaves only after its commit, so the commit must outlast a loss of power too:
-    // synchronous=FULL syncs the WAL at every commit (NORMAL would keep it across a crash of the
-    // process only). Readers never wait for the writer in WAL. Foreign keys keep per-player rows
-    // tied to a real player.
-    execFixed("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
 }
 
 Database::~Database() {
     cache_.clear();
-    if (db_) sqlite3_close(db_);
 }
 
 Statement Database::prepare(const std::string& sql) {
-    auto it = cache_.find(sql);
-    if (it == cache_.end()) {
-        sqlite3_stmt* stmt = nullptr;
-        check(db_,
-              sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr),
-              "prepare");
-        it = cache_.emplace(sql, Cached{{stmt, sqlite3_finalize}}).first;
+    takeSavepoints();
+    return statement(sql);
+}
+
+void Database::takeSavepoints() {
+    while (takenSavepoints_ < savepoints_) {
+        statement("SAVEPOINT unit").run();
+        ++takenSavepoints_;
     }
+}
+
+Statement Database::statement(const std::string& sql) {
+    auto it = cache_.find(sql);
+    if (it == cache_.end()) it = cache_.emplace(sql, Cached{backend_->prepare(sql)}).first;
     if (it->second.inUse) throw std::logic_error("statement already in use: " + sql);
     it->second.inUse = true;
     return Statement(it->second.stmt.get(), &it->second.inUse);
 }
 
 void Database::execFixed(const std::string& sql) {
-    char* error = nullptr;
-    int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error);
-    if (rc != SQLITE_OK) {
-        std::string message = error ? error : "unknown error";
-        sqlite3_free(error);
-        throw std::runtime_error("sqlite exec: " + message);
-    }
+    takeSavepoints();
+    backend_->execFixed(sql);
+}
+
+void Database::execSchema(const std::string& sql) {
+    backend_->execSchema(sql);
 }
 
 std::int64_t Database::lastInsertId() const {
-    return sqlite3_last_insert_rowid(db_);
+    return backend_->lastInsertId();
 }
 
 int Database::changes() const {
-    return sqlite3_changes(db_);
+    return backend_->changes();
 }
 
 int Database::schemaVersion() {
-    Statement s = prepare("PRAGMA user_version");
-    return s.step() ? static_cast<int>(s.columnInt(0)) : 0;
+    return backend_->schemaVersion();
 }
 
 void Database::setSchemaVersion(int version) {
-    // PRAGMA takes no parameters; the value is this program's own integer.
-    execFixed("PRAGMA user_version=" + std::to_string(version));
+    backend_->setSchemaVersion(version);
+}
+
+void Database::lockSchema() {
+    backend_->lockSchema();
+}
+
+void Database::begin() {
+    backend_->begin();
+}
+
+void Database::commit() {
+    backend_->commit();
+}
+
+void Database::rollback() {
+    backend_->rollback();
+}
+
+void Database::finishCheckpoint() {
+    if (!inTransaction()) backend_->finishCheckpoint();
+}
+
+bool Database::inTransaction() const {
+    return backend_->inTransaction();
+}
+
+std::uint64_t Database::backgroundCheckpoints() const {
+    return backend_->backgroundCheckpoints();
 }
 
 Transaction::Transaction(Database& db) : db_(db) {
-    db_.execFixed("BEGIN IMMEDIATE");
+    db_.finishCheckpoint();
+    db_.begin();
 }
 
 Transaction::~Transaction() {
     if (done_) return;
     try {
-        db_.execFixed("ROLLBACK");
+        db_.rollback();
     } catch (...) {
     }
 }
 
 void Transaction::commit() {
-    db_.execFixed("COMMIT");
+    db_.commit();
     done_ = true;
+}
+
+// Prepared once and kept: a unit of work opens one of these per event.
+Savepoint::Savepoint(Database& db) : db_(db), depth_(db.savepoints_++) {}
+
+Savepoint::~Savepoint() {
+    if (!done_) {
+        try {
+            rollback();
+        } catch (...) {
+        }
+    }
+}
+
+void Savepoint::release() {
+    done_ = true;
+    db_.savepoints_ = depth_;
+    if (db_.takenSavepoints_ <= depth_) return;  // never needed in the database
+    db_.takenSavepoints_ = depth_;
+    db_.statement("RELEASE unit").run();
+}
+
+bool Savepoint::rollback() {
+    done_ = true;
+    db_.savepoints_ = depth_;
+    const bool taken = db_.takenSavepoints_ > depth_;
+    if (taken) db_.takenSavepoints_ = depth_;
+    if (!db_.inTransaction()) return false;
+    if (!taken) return true;
+    db_.statement("ROLLBACK TO unit").run();
+    db_.statement("RELEASE unit").run();
+    return true;
 }
 
 }  // namespace wordsky::server

@@ -6,8 +6,8 @@ namespace wordsky::server {
 
 bool FriendRequestStore::addRequest(std::int64_t from, std::int64_t to) {
     Statement s = db_.prepare(
-        "INSERT OR IGNORE INTO friend_requests (from_player, to_player, sent_at) "
-        "VALUES (?1, ?2, ?3)");
+        "INSERT INTO friend_requests (from_player, to_player, sent_at) "
+        "VALUES (?1, ?2, ?3) ON CONFLICT DO NOTHING");
     s.bind(1, from).bind(2, to).bind(3, PlayerStore::now()).run();
     return db_.changes() == 1;
 }

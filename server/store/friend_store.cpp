@@ -18,7 +18,8 @@ bool FriendStore::areFriends(std::int64_t a, std::int64_t b) {
 void FriendStore::addFriendship(std::int64_t a, std::int64_t b) {
     if (a == b) return;
     Statement s = db_.prepare(
-        "INSERT OR IGNORE INTO friendships (player_a, player_b, since) VALUES (?1, ?2, ?3)");
+        "INSERT INTO friendships (player_a, player_b, since) VALUES (?1, ?2, ?3) ON CONFLICT DO "
+        "NOTHING");
     s.bind(1, std::min(a, b)).bind(2, std::max(a, b)).bind(3, PlayerStore::now()).run();
 }
 

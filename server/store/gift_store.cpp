@@ -6,8 +6,8 @@ namespace wordsky::server {
 
 bool GiftStore::recordRedemption(std::int64_t playerId, const std::string& code) {
     Statement s = db_.prepare(
-        "INSERT OR IGNORE INTO promo_redemptions (player_id, code, redeemed_at) "
-        "VALUES (?1, ?2, ?3)");
+        "INSERT INTO promo_redemptions (player_id, code, redeemed_at) "
+        "VALUES (?1, ?2, ?3) ON CONFLICT DO NOTHING");
     s.bind(1, playerId).bind(2, code).bind(3, PlayerStore::now()).run();
     return db_.changes() == 1;
 }
@@ -15,7 +15,8 @@ bool GiftStore::recordRedemption(std::int64_t playerId, const std::string& code)
 void GiftStore::addEggs(std::int64_t playerId, int eggKind, int count) {
     Statement s = db_.prepare(
         "INSERT INTO player_eggs (player_id, egg_kind, count) VALUES (?1, ?2, ?3) "
-        "ON CONFLICT (player_id, egg_kind) DO UPDATE SET count = count + excluded.count");
+        "ON CONFLICT (player_id, egg_kind) DO UPDATE SET count = player_eggs.count + "
+        "excluded.count");
     s.bind(1, playerId).bind(2, eggKind).bind(3, count < 0 ? 0 : count).run();
 }
 

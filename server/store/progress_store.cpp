@@ -9,7 +9,8 @@ int ProgressStore::recordEpisodeWin(std::int64_t playerId, int episodeId, int st
         "INSERT INTO episode_progress (player_id, episode_id, best_star, completions, "
         "last_completed_at) VALUES (?1, ?2, ?3, 1, ?4) "
         "ON CONFLICT (player_id, episode_id) DO UPDATE SET "
-        "best_star = MAX(best_star, excluded.best_star), completions = completions + 1, "
+        "best_star = MAX(episode_progress.best_star, excluded.best_star), "
+        "completions = episode_progress.completions + 1, "
         "last_completed_at = excluded.last_completed_at");
     s.bind(1, playerId).bind(2, episodeId).bind(3, star).bind(4, PlayerStore::now()).run();
     Statement q = db_.prepare(
@@ -42,13 +43,15 @@ int ProgressStore::totalCompletions(std::int64_t playerId) {
 
 void ProgressStore::unlockCategory(std::int64_t playerId, int categoryId) {
     Statement s = db_.prepare(
-        "INSERT OR IGNORE INTO unlocked_categories (player_id, category_id) VALUES (?1, ?2)");
+        "INSERT INTO unlocked_categories (player_id, category_id) VALUES (?1, ?2) ON CONFLICT DO "
+        "NOTHING");
     s.bind(1, playerId).bind(2, categoryId).run();
 }
 
 void ProgressStore::unlockEpisode(std::int64_t playerId, int episodeId) {
     Statement s = db_.prepare(
-        "INSERT OR IGNORE INTO unlocked_episodes (player_id, episode_id) VALUES (?1, ?2)");
+        "INSERT INTO unlocked_episodes (player_id, episode_id) VALUES (?1, ?2) ON CONFLICT DO "
+        "NOTHING");
     s.bind(1, playerId).bind(2, episodeId).run();
 }
 
@@ -78,7 +81,8 @@ void ProgressStore::countAnswer(std::int64_t playerId, PlayMode mode, int wordId
         "INSERT INTO portfolio (player_id, mode, word_id, language_id, correct, wrong) "
         "VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
         "ON CONFLICT (player_id, mode, word_id, language_id) DO UPDATE SET "
-        "correct = correct + excluded.correct, wrong = wrong + excluded.wrong");
+        "correct = portfolio.correct + excluded.correct, "
+        "wrong = portfolio.wrong + excluded.wrong");
     s.bind(1, playerId).bind(2, static_cast<int>(mode)).bind(3, wordId).bind(4, languageId);
     s.bind(5, correct ? 1 : 0).bind(6, correct ? 0 : 1).run();
 }
@@ -120,8 +124,8 @@ bool ProgressStore::wordAnsweredRight(std::int64_t playerId, int wordId) {
 
 void ProgressStore::completeTutorial(std::int64_t playerId, int tutorialId) {
     Statement s = db_.prepare(
-        "INSERT OR IGNORE INTO tutorials (player_id, tutorial_id, completed_at) "
-        "VALUES (?1, ?2, ?3)");
+        "INSERT INTO tutorials (player_id, tutorial_id, completed_at) "
+        "VALUES (?1, ?2, ?3) ON CONFLICT DO NOTHING");
     s.bind(1, playerId).bind(2, tutorialId).bind(3, PlayerStore::now()).run();
 }
 

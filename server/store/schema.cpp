@@ -227,19 +227,22 @@ int latestSchemaVersion() {
 }
 
 void migrate(Database& db, int target) {
-    int version = db.schemaVersion();
-    if (version > latestSchemaVersion()) {
-        throw std::runtime_error("database schema version " + std::to_string(version) +
-                                 " is newer than this server (" +
-                                 std::to_string(latestSchemaVersion()) + ")");
-    }
     if (target > latestSchemaVersion()) {
         throw std::runtime_error("schema version " + std::to_string(target) + " is unknown");
     }
-    for (; version < target; ++version) {
+    for (;;) {
         Transaction tx(db);
+        // Read under the lock: another node may have taken the same step meanwhile.
+        db.lockSchema();
+        int version = db.schemaVersion();
+        if (version > latestSchemaVersion()) {
+            throw std::runtime_error("database schema version " + std::to_string(version) +
+                                     " is newer than this server (" +
+                                     std::to_string(latestSchemaVersion()) + ")");
+        }
+        if (version >= target) return;
         const Step& step = steps()[static_cast<std::size_t>(version)];
-        if (step.sql) db.execFixed(step.sql);
+        if (step.sql) db.execSchema(step.sql);
         if (step.code) step.code(db);
         db.setSchemaVersion(version + 1);
         tx.commit();

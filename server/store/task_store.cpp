@@ -18,7 +18,8 @@ CounterChange TaskStore::addToCounter(std::int64_t playerId, TaskCounter counter
     change.before = this->counter(playerId, counter);
     Statement s = db_.prepare(
         "INSERT INTO task_counters (player_id, counter, value) VALUES (?1, ?2, ?3) "
-        "ON CONFLICT (player_id, counter) DO UPDATE SET value = value + excluded.value");
+        "ON CONFLICT (player_id, counter) DO UPDATE SET "
+        "value = task_counters.value + excluded.value");
     s.bind(1, playerId).bind(2, std::string(taskCounterName(counter))).bind(3, amount).run();
     change.after = change.before + amount;
     return change;
@@ -59,7 +60,8 @@ CounterChange TaskStore::addToDailyCounter(std::int64_t playerId, const std::str
     change.before = dailyCounter(playerId, day, counter);
     Statement s = db_.prepare(
         "INSERT INTO daily_counters (player_id, day, counter, value) VALUES (?1, ?2, ?3, ?4) "
-        "ON CONFLICT (player_id, day, counter) DO UPDATE SET value = value + excluded.value");
+        "ON CONFLICT (player_id, day, counter) DO UPDATE SET "
+        "value = daily_counters.value + excluded.value");
     s.bind(1, playerId).bind(2, day).bind(3, std::string(taskCounterName(counter)));
     s.bind(4, amount).run();
     change.after = change.before + amount;
@@ -68,8 +70,8 @@ CounterChange TaskStore::addToDailyCounter(std::int64_t playerId, const std::str
 
 bool TaskStore::collectTarget(std::int64_t playerId, const std::string& targetId) {
     Statement s = db_.prepare(
-        "INSERT OR IGNORE INTO achievement_awards (player_id, target_id, collected_at) "
-        "VALUES (?1, ?2, ?3)");
+        "INSERT INTO achievement_awards (player_id, target_id, collected_at) "
+        "VALUES (?1, ?2, ?3) ON CONFLICT DO NOTHING");
     s.bind(1, playerId).bind(2, targetId).bind(3, PlayerStore::now()).run();
     return db_.changes() == 1;
 }
@@ -91,8 +93,8 @@ bool TaskStore::collectQuest(std::int64_t playerId, const std::string& day,
         .bind(2, day)
         .run();
     Statement s = db_.prepare(
-        "INSERT OR IGNORE INTO quest_awards (player_id, day, quest_id, collected_at) "
-        "VALUES (?1, ?2, ?3, ?4)");
+        "INSERT INTO quest_awards (player_id, day, quest_id, collected_at) "
+        "VALUES (?1, ?2, ?3, ?4) ON CONFLICT DO NOTHING");
     s.bind(1, playerId).bind(2, day).bind(3, questId).bind(4, PlayerStore::now()).run();
     return db_.changes() == 1;
 }

@@ -364,8 +364,11 @@ void WsConnection::handleMessage(const net::Packet& packet) {
                               {{"session", session}, {"reason", "malformed event"}});
                 return;
             }
-            return server_.game().dispatch(sessionId_, event->name,
-                                           event->data.value_or(nlohmann::json::object()));
+            // The tree is built here, once, and handed on without a copy.
+            const auto data = event->data.take();
+            if (!data)
+                return server_.game().dispatch(sessionId_, event->name, nlohmann::json::object());
+            return server_.game().dispatch(sessionId_, event->name, *data);
         }
         default:
             refusals_.log(spdlog::level::warn, "frame_refused",

@@ -7,6 +7,7 @@
 #include "account/nickname_rules.h"
 #include "content/language_index.h"
 #include "content/localization_key.h"
+#include "core/game_events.h"
 #include "core/languages.h"
 #include "core/popup.h"
 #include "core/pref_keys.h"
@@ -239,20 +240,16 @@ void LoginAccounts::loginLocalUserAuto(const UserLocation& location) {
 void LoginAccounts::sendLogin(const UserLocation& location, const std::string& id,
                               const std::string& username, const std::string& underage) {
     const Prefs& prefs = world().prefs();
-    nlohmann::json data = {
-        {"deviceID", deviceID},
-        {"applicationVersion", applicationVersion},
-        {"id", id},
-        {"google_or_apple", "GOOGLE"},
-        {"username", username},
-        {"underage", underage},
-        {"nativeLanguage", std::to_string(prefGet(prefs, pref::nativeLanguage))},
-        {"targetLanguage", std::to_string(prefGet(prefs, pref::targetLanguage))},
-        {"country_code", location.country_code},
-        {"state", location.state},
-        {"ip", location.ip},
-    };
-    socket_->Emit("login", data);
+    socket_->Emit(core::events::login({
+        .deviceId = deviceID,
+        .applicationVersion = applicationVersion,
+        .accountId = id,
+        .accountName = username,
+        .underage = underage,
+        .nativeLanguage = prefGet(prefs, pref::nativeLanguage),
+        .targetLanguage = prefGet(prefs, pref::targetLanguage),
+        .place = core::events::LoginPlace{location.country_code, location.state, location.ip},
+    }));
 }
 
 // ---- Login replies ----
@@ -311,6 +308,11 @@ void LoginAccounts::SocketLoginResponse(const net::SocketIOEvent& e) {
         nicknameRefused_.invoke();
         return;
     }
+    // The new player's nickname could not be stored: said so, and step 1 is there to try again.
+    if (lang_->tellIfNotSaved(response)) {
+        nicknameRefused_.invoke();
+        return;
+    }
     log().error("LoginAccounts: login refused (\"{}\"); quitting", response);
     world().quit();
 }
@@ -334,8 +336,7 @@ void LoginAccounts::firstLoginPopupNextButton() {
     if (newUserButtonClicked) return;
     newUserButtonClicked = true;
     prefSet(world().prefs(), pref::userName, nickname);
-    socket_->Emit("newUserPopup",
-                  nlohmann::json{{"username", nickname}, {"gender", std::to_string(gender)}});
+    socket_->Emit(core::events::newUserPopup(nickname, gender));
     nicknameSent_.invoke();
 }
 
@@ -351,8 +352,7 @@ void LoginAccounts::secondLoginPopupNextButton() {
         return;
     }
     prefSet(world().prefs(), pref::targetLanguage, selectedTargetLanguage);
-    socket_->Emit("changeTargetLanguage",
-                  nlohmann::json{{"targetLanguage", std::to_string(selectedTargetLanguage)}});
+    socket_->Emit(core::events::changeTargetLanguage(selectedTargetLanguage));
     readyToGoMainMenu = true;
 }
 

@@ -37,6 +37,8 @@ struct Options {
     std::string window = "540x960";
     bool fullscreen = false;
     double seconds = 0;
+    /// Quit after this many frames (0: no limit).
+    int frames = 0;
     std::uint64_t seed = 0;
     /// Data pairs of an opened notification, e.g. notification_type=game_invite game_id=123.
     std::vector<std::string> notification;
@@ -86,6 +88,14 @@ class Host : public ScriptHost {
     bool screenshot(const std::filesystem::path& file) override {
         Renderer* r = window_ ? &window_->renderer() : static_cast<Renderer*>(headless_);
         return r && r->screenshot(world_, file);
+    }
+
+    std::string resizeWindow(int width, int height, bool fullscreen) override {
+        if (!window_) return ScriptHost::resizeWindow(width, height, fullscreen);
+        if (!window_->resize(width, height, fullscreen)) return "the window cannot be resized";
+        // The window system answers with its own events; let a few frames take them in.
+        advance(0.3);
+        return "";
     }
 
   private:
@@ -146,6 +156,7 @@ bool parseWindowSize(const std::string& text, int& w, int& h) {
 
 int main(int argc, char** argv) {
     CLI::App app{"wordsky: a word game for learning languages"};
+    app.set_version_flag("--version", std::string("wordsky ") + WORDSKY_VERSION);
     Options o;
     app.add_flag("--headless", o.headless, "Run without a window");
     app.add_flag("--fast", o.fast, "Headless: run frames as fast as possible (virtual time)");
@@ -157,6 +168,8 @@ int main(int argc, char** argv) {
     app.add_option("--window", o.window, "Window size WxH");
     app.add_flag("--fullscreen", o.fullscreen, "Open full screen");
     app.add_option("--seconds", o.seconds, "Quit after this many seconds");
+    app.add_option("--frames", o.frames, "Quit after this many drawn frames")
+        ->check(CLI::PositiveNumber);
     app.add_option("--seed", o.seed, "Seed of the game's randomness (0: random)");
     app.add_option("--notification", o.notification,
                    "Open the game as from a notification: its data pairs, e.g. "
@@ -251,6 +264,7 @@ int main(int argc, char** argv) {
             std::cerr << "wordsky: --window needs WxH, e.g. 540x960\n";
             return 2;
         }
+        if (auto icon = world.resources().find("Icons/wordsky", {".svg"})) wo.icon = *icon;
         window = std::make_unique<SdlWindow>(wo);
         world.setRenderer(&window->renderer());
         world.setAudioOutput(createAudioOutput());
@@ -293,8 +307,9 @@ int main(int argc, char** argv) {
         return status;
     }
     const double until = o.seconds > 0 ? o.seconds : 1e300;
-    while (!world.device().quitRequested() && !host.closed() &&
-           world.clock().unscaledTime() < until)
+    for (int frame = 0; !world.device().quitRequested() && !host.closed() &&
+                        world.clock().unscaledTime() < until && (o.frames == 0 || frame < o.frames);
+         ++frame)
         host.step();
     world.quit();
     return status;

@@ -9,6 +9,7 @@
 
 #include "server/log.h"
 #include "server/settings.h"
+#include "server/store/database.h"
 #include "server/word_catalog.h"
 #include "server/wordsky_server.h"
 
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     CLI::App app{
         "wordsky-server: the reference game server (Socket.IO session and web endpoints on one "
         "port)"};
+    app.set_version_flag("--version", std::string("wordsky-server ") + WORDSKY_VERSION);
     std::string configFile;
     std::string logLevel = "info";
     ServerSettings flags;
@@ -39,8 +41,16 @@ int main(int argc, char** argv) {
                                 "TCP port for the session and HTTP (0: any free port)");
     auto* bind =
         app.add_option("--bind", flags.bindAddress, "address to listen on")->capture_default_str();
-    auto* db = app.add_option("--database", database,
-                              "SQLite database file (default: the user's data folder)");
+    auto* db =
+        app.add_option("--database", database,
+                       "SQLite database file (default: the user's data folder), or "
+                       "postgresql://USER@HOST:PORT/DB for a server shared by several nodes");
+    std::string redis, node;
+    auto* rd = app.add_option("--redis", redis,
+                              "redis://HOST:PORT: share the live state (who is where, the duel "
+                              "queue, invitations) with the other nodes of a cluster");
+    auto* nd =
+        app.add_option("--node", node, "this node's name in the cluster (default: host-pid)");
     auto* ct = app.add_option("--content", content,
                               "generated media folder (holds Words/Images, Words/Sounds)");
     auto* rs = app.add_option("--resources", resources, "resources folder (holds Words/words.xml)");
@@ -62,16 +72,19 @@ int main(int argc, char** argv) {
         if (port->count()) settings.port = flags.port;
         if (bind->count()) settings.bindAddress = flags.bindAddress;
         if (db->count()) settings.databasePath = database;
+        if (rd->count()) settings.redisUrl = redis;
+        if (nd->count()) settings.nodeName = node;
         if (ct->count()) settings.contentDir = content;
         if (rs->count()) settings.resourcesDir = resources;
         if (mv->count()) settings.minClientVersion = flags.minClientVersion;
         if (bd->count()) settings.botDelaySeconds = flags.botDelaySeconds;
         wordsky::server::applyDefaultPaths(settings);
 
-        wordsky::server::logLine(spdlog::level::info, "starting",
-                                 {{"database", settings.databasePath.string()},
-                                  {"content", settings.contentDir.string()},
-                                  {"min_client_version", settings.minClientVersion}});
+        wordsky::server::logLine(
+            spdlog::level::info, "starting",
+            {{"database", wordsky::server::Database::printable(settings.databasePath.string())},
+             {"content", settings.contentDir.string()},
+             {"min_client_version", settings.minClientVersion}});
         auto words = wordsky::server::loadWordCatalog(settings.resourcesDir);
         wordsky::server::WordskyServer server(settings, std::move(words));
         server.start();

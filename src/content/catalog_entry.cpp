@@ -27,7 +27,9 @@ CatalogEntry::CatalogEntry(const nlohmann::json& entry, std::string label,
         fail("is not an object");
         return;
     }
-    for (const auto& [key, value] : entry_.items()) {
+    for (const auto& item : entry_.items()) {
+        // A named key, not a structured binding: clang 14 (the fuzzing build) cannot capture one.
+        const std::string& key = item.key();
         const bool known = std::any_of(knownKeys.begin(), knownKeys.end(),
                                        [&](const char* k) { return key == k; });
         if (!known) {

@@ -12,6 +12,7 @@
 #include "engine/properties.h"
 #include "engine/ui/controls.h"
 #include "engine/world.h"
+#include "net/failure_answer.h"
 
 namespace wordsky {
 
@@ -91,6 +92,12 @@ void Languages::trackingLoginAccepted() {
         service<core::SocketIOComponent>().Emit("playerEvent", {{"event", heldEvents_.front()}});
         heldEvents_.pop_front();
     }
+}
+
+bool Languages::tellIfNotSaved(const std::string& response) {
+    if (response != net::kNotSaved) return false;
+    notificationPopup("error", "notSavedDesc", "okay");
+    return true;
 }
 
 Node* Languages::notificationPopup(const std::string& Header, const std::string& Content,

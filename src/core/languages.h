@@ -60,6 +60,9 @@ class Languages : public Component {
     /// A one-button message with three text keys; returns the popup's root.
     Node* notificationPopup(const std::string& Header, const std::string& Content,
                             const std::string& Button);
+    /// When `response` is the server's answer word for a request it could not store, tells
+    /// the player so in a popup and returns true; false for every other answer.
+    bool tellIfNotSaved(const std::string& response);
 
     // Language choice.
     void setLanguage(int language);

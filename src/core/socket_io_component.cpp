@@ -4,6 +4,7 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "core/game_events.h"
 #include "core/scene_names.h"
 #include "core/scene_switch.h"
 #include "core/socket_io_backoff.h"
@@ -11,6 +12,7 @@
 #include "engine/properties.h"
 #include "engine/world.h"
 #include "net/beast_websocket_transport.h"
+#include "net/server_frame.h"
 #include "net/value_text.h"
 #include "net/websocket_url.h"
 
@@ -179,44 +181,34 @@ void SocketIOComponent::onSocketError() {
 
 void SocketIOComponent::onSocketMessage(const std::string& text) {
     // The codec refuses oversized, deep and malformed frames (and logs them).
-    auto packet = net::decode(text);
-    if (!packet) return;
-    switch (packet->enginePacketType) {
-        case net::EnginePacketType::Open: {
-            std::string sid;
-            if (packet->json && packet->json->is_object()) {
-                const auto it = packet->json->find("sid");
-                if (it != packet->json->end() && it->is_string()) sid = it->get<std::string>();
-            }
-            queueEvent({{"open", std::nullopt}, EventSource::Session, false, sid});
+    auto frame = net::readServerFrame(text);
+    if (!frame) return;
+    using Kind = net::ServerFrame::Kind;
+    switch (frame->kind) {
+        case Kind::Open:
+            queueEvent({{"open", std::nullopt}, EventSource::Session, false, frame->sid});
             return;
-        }
-        case net::EnginePacketType::Close:
+        case Kind::Close:
             queueEvent({{"close", std::nullopt}, EventSource::Session});
             return;
-        case net::EnginePacketType::Ping:
+        case Kind::Ping:
             ws_->send(net::encode(net::makePongPacket()));
             return;
-        case net::EnginePacketType::Pong:
+        case Kind::Pong:
             thPong_ = true;
             thPinging_ = false;
             wakeWorkers();
             return;
-        case net::EnginePacketType::Message:
-            break;
+        case Kind::Ack:
+            queueAck(std::move(frame->packet));
+            return;
+        case Kind::Refused:
+            log().info("session: dropped an event frame that is not [name] or [name, object]");
+            return;
+        case Kind::Event:
+            queueEvent({std::move(frame->event), EventSource::Server});
+            return;
     }
-    if (!packet->json) return;
-    if (packet->socketPacketType == net::SocketPacketType::Ack) {
-        queueAck(std::move(*packet));
-        return;
-    }
-    if (packet->socketPacketType != net::SocketPacketType::Event) return;
-    auto event = net::eventOf(*packet);
-    if (!event) {
-        log().info("session: dropped an event frame that is not [name] or [name, object]");
-        return;
-    }
-    queueEvent({std::move(*event), EventSource::Server});
 }
 
 void SocketIOComponent::queueEvent(QueuedEvent event) {
@@ -309,8 +301,8 @@ void SocketIOComponent::dispatch(const net::SocketIOEvent& e, EventSource source
     const auto it = handlers_.find(e.name);
     if (it == handlers_.end()) return;
     // A handler may register, remove or reset handlers; the others of this event still run.
-    const std::vector<Registration> snapshot = it->second;
-    for (const auto& registration : snapshot) {
+    const std::shared_ptr<const HandlerList> snapshot = it->second;
+    for (const auto& registration : *snapshot) {
         if (!registration.live()) continue;
         try {
             registration.handler(e);
@@ -331,35 +323,52 @@ void SocketIOComponent::checkScene() {
 
 // --- Registry ---
 
+void SocketIOComponent::addRegistration(const std::string& ev, Registration registration) {
+    auto& list = handlers_[ev];
+    auto next = list ? std::make_shared<HandlerList>(*list) : std::make_shared<HandlerList>();
+    next->push_back(std::move(registration));
+    list = std::move(next);
+}
+
 HandlerId SocketIOComponent::On(const std::string& ev, SocketIOHandler callback) {
     const HandlerId id = nextHandlerId_++;
-    handlers_[ev].push_back({id, std::move(callback)});
+    addRegistration(ev, {id, std::move(callback)});
     return id;
 }
 
 HandlerId SocketIOComponent::On(const std::string& ev, const Component& owner,
                                 SocketIOHandler callback) {
     const HandlerId id = nextHandlerId_++;
-    handlers_[ev].push_back({id, std::move(callback), true, owner.lifetime()});
+    addRegistration(ev, {id, std::move(callback), true, owner.lifetime()});
     return id;
 }
 
 void SocketIOComponent::pruneOwnerless() {
+    auto dead = [](const Registration& r) { return !r.live(); };
     for (auto it = handlers_.begin(); it != handlers_.end();) {
-        std::erase_if(it->second, [](const Registration& r) { return !r.live(); });
-        it = it->second.empty() ? handlers_.erase(it) : std::next(it);
+        if (std::any_of(it->second->begin(), it->second->end(), dead)) {
+            auto next = std::make_shared<HandlerList>(*it->second);
+            std::erase_if(*next, dead);
+            it->second = std::move(next);
+        }
+        it = it->second->empty() ? handlers_.erase(it) : std::next(it);
     }
 }
 
 bool SocketIOComponent::Off(const std::string& ev, HandlerId id) {
     const auto it = handlers_.find(ev);
     if (it == handlers_.end()) return false;
-    auto& list = it->second;
+    const HandlerList& list = *it->second;
     const auto found =
         std::find_if(list.begin(), list.end(), [id](const Registration& r) { return r.id == id; });
     if (found == list.end()) return false;
-    list.erase(found);
-    if (list.empty()) handlers_.erase(it);
+    auto next = std::make_shared<HandlerList>(list.begin(), found);
+    next->insert(next->end(), std::next(found), list.end());
+    if (next->empty()) {
+        handlers_.erase(it);
+    } else {
+        it->second = std::move(next);
+    }
     return true;
 }
 
@@ -372,7 +381,7 @@ std::vector<std::string> SocketIOComponent::registeredEvents() const {
 std::size_t SocketIOComponent::handlerCount(const std::string& ev) const {
     const auto it = handlers_.find(ev);
     if (it == handlers_.end()) return 0;
-    return static_cast<std::size_t>(std::count_if(it->second.begin(), it->second.end(),
+    return static_cast<std::size_t>(std::count_if(it->second->begin(), it->second->end(),
                                                   [](const Registration& r) { return r.live(); }));
 }
 
@@ -423,6 +432,14 @@ void SocketIOComponent::Emit(const std::string& ev, const nlohmann::json& data, 
     emitWithAck(net::eventPayload(ev, data), std::move(action));
 }
 
+void SocketIOComponent::Emit(const net::SocketIOEvent& e) {
+    if (e.data) {
+        Emit(e.name, *e.data);
+    } else {
+        Emit(e.name);
+    }
+}
+
 void SocketIOComponent::emitWithAck(const nlohmann::json& payload, AckAction action) {
     ++packetId_;
     EmitMessage(payload, packetId_);
@@ -454,7 +471,7 @@ void SocketIOComponent::EmitPacket(const net::Packet& packet) {
 // --- Balances ---
 
 void SocketIOComponent::ReloadTeviPuanAndRuby() {
-    Emit("getTPandRuby");
+    Emit(events::balanceRequest());
 }
 
 void SocketIOComponent::myTPandRuby(const net::SocketIOEvent& e) {

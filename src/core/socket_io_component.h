@@ -120,6 +120,8 @@ class SocketIOComponent final : public Component {
     /// thread, or never when it does not arrive within ackExpirationTime.
     void Emit(const std::string& ev, AckAction action);
     void Emit(const std::string& ev, const nlohmann::json& data, AckAction action);
+    /// Sends a built event (core/game_events.h) as Emit(name) or Emit(name, data) would.
+    void Emit(const net::SocketIOEvent& e);
 
     /// Replaces the handler registry by the session-wide set. Called by the scene switch.
     void SocketEventReset();
@@ -209,7 +211,11 @@ class SocketIOComponent final : public Component {
         std::weak_ptr<const void> owner;  ///< when owned: expires with the owner
         bool live() const { return !owned || !owner.expired(); }
     };
-    std::map<std::string, std::vector<Registration>> handlers_;
+    /// Each list is replaced, never changed in place, so that a dispatch takes its snapshot by
+    /// sharing the list instead of copying every handler for every event.
+    using HandlerList = std::vector<Registration>;
+    std::map<std::string, std::shared_ptr<const HandlerList>, std::less<>> handlers_;
+    void addRegistration(const std::string& ev, Registration registration);
     HandlerId nextHandlerId_ = 1;
     std::deque<Ack> ackList_;
     int packetId_ = 0;

@@ -52,6 +52,15 @@ void Splash::start() {
 }
 
 void Splash::update() {
+    // A server that comes back while the popup waits for a tap must not leave the player stuck
+    // here: the check goes on as "tryAgain" would.
+    if (notConnectedPopup_ && socket_->IsConnected()) {
+        Node* popup = notConnectedPopup_;
+        notConnectedPopup_ = nullptr;
+        closePopup(*popup);
+        isConnectedServer();
+        return;
+    }
     // Without a splash player there is no animation to wait for.
     const bool animationEnded = !splashSound_ || splashSound_->mute();
     if (!animationEnded || goMainMenu || prefGet(world().prefs(), pref::privacyPolicy) != 1) return;
@@ -107,10 +116,12 @@ void Splash::isConnectedServer() {
 
 void Splash::notConnectedPopUpCreate() {
     SmallPopup popup = openNotConnectedPopup(world());
+    notConnectedPopup_ = popup.root;
     onClick(popup.button1, [this](Node& e) { tryConnectAgain(e); });
 }
 
 void Splash::tryConnectAgain(Node& e) {
+    notConnectedPopup_ = nullptr;
     if (Node* root = popupRootOfButton(e)) closePopup(*root);
     isConnectedServer();
 }

@@ -37,6 +37,8 @@ class Splash : public Controller {
     core::SocketIOComponent* socket_ = nullptr;
     AudioSource* mainMusicSource_ = nullptr;
     AudioSource* splashSound_ = nullptr;
+    /// The not-connected popup while it is open: it goes by itself once the session is back.
+    Node* notConnectedPopup_ = nullptr;
 };
 
 }  // namespace wordsky

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "core/game_events.h"
 #include "core/get_language_text.h"
 #include "core/languages.h"
 #include "core/pref_keys.h"
@@ -16,16 +17,12 @@
 #include "engine/animator.h"
 #include "engine/audio_source.h"
 #include "engine/automation/script_runner.h"
-#include "engine/body2d.h"
 #include "engine/camera.h"
-#include "engine/collider2d.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/node.h"
-#include "engine/physics_world.h"
 #include "engine/ui/controls.h"
 #include "engine/ui/graphic.h"
-#include "engine/ui/ui_layout.h"
 #include "engine/world.h"
 #include "net/value_text.h"
 #include "platform/admob_manager.h"
@@ -34,9 +31,6 @@
 namespace wordsky {
 namespace {
 
-constexpr const char* kPictureTag = "WordImageButton";
-/// Picture x ranges by place, in board units, bounds included.
-constexpr float kPlaceX[3][2] = {{-2.2f, -0.77f}, {-0.78f, 0.79f}, {0.8f, 2.2f}};
 constexpr const char* kCountdownState = "3_2_1_GO";
 constexpr Color kSlowLatency{0.9f, 0.2f, 0.2f, 1.0f};
 constexpr Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
@@ -83,16 +77,9 @@ void GameMulti::registerOperations(OperationTable& t) {
 }
 
 void GameMulti::bindNodes(const NodeBinder& nodes) {
-    for (int place = 1; place <= 3; ++place) {
-        const std::string name = "Img" + std::to_string(place);
-        Picture& p = pictures_[place - 1];
-        p.node = &nodes.require(name);
-        p.body = &nodes.require<Body2D>(name);
-        p.sprite = &nodes.require<SpriteRenderer>(name);
-        p.touch = &nodes.require<SpriteTouch>(name);
-        nodes.require<Collider2D>(name);
-        p.ice = &nodes.require("Ice" + std::to_string(place));
-    }
+    pictures_.bind(nodes);
+    for (int place = 1; place <= 3; ++place)
+        ice_[place - 1] = &nodes.require("Ice" + std::to_string(place));
     wordText_ = &nodes.require<Text>("wordText");
     scoreText_ = &nodes.require<Text>("scoreText");
     rakipScoreText_ = &nodes.require<Text>("rakipScoreText");
@@ -204,8 +191,8 @@ void GameMulti::start() {
     rakipImage_->setSprite(portraitOf(std::string(prefGet(prefs, pref::rakipCharacterName))));
     if (prefGet(prefs, pref::rakipArkadasmi) == "1") addFriendButton_->setActive(false);
     // 11. The joker counts, then the server may count down.
-    socket_->Emit("userProfile");
-    socket_->Emit("imReady3");
+    socket_->Emit(core::events::profileRequest());
+    socket_->Emit(core::events::duelReady());
     // 12. The advertisement after the result, loaded while the duel runs.
     admob_->requestGameEnd();
 }
@@ -251,37 +238,22 @@ void GameMulti::update() {
     touchCheck();
     keyCheck();
     if (!gameStarted) return;
-    if (pictures_[0].node->scale.x < kGrownScale) {
+    if (!pictures_.grown()) {
         const float grow = growSpeed * speed;
-        for (Picture& p : pictures_) {
+        for (FlyingPictures::Picture& p : pictures_.all()) {
             p.node->scale.x += grow;
             p.node->scale.y += grow;
         }
         return;
     }
-    const bool allFell = std::all_of(pictures_.begin(), pictures_.end(),
-                                     [](const Picture& p) { return p.node->position.y <= kMissY; });
-    if (allFell) ImgClicked(-1);
+    if (pictures_.allFell()) ImgClicked(-1);
 }
 
-GameMulti::Picture* GameMulti::pictureAt(Vec2 screenPoint) {
-    World& w = world();
-    if (ui::hitTest(w, screenPoint)) return nullptr;
-    Camera* camera = Camera::main(w);
-    if (!camera) return nullptr;
-    Collider2D* hit = w.physics().overlapPoint(camera->screenToWorld(screenPoint));
-    if (!hit || hit->tag() != kPictureTag) return nullptr;
-    for (Picture& p : pictures_) {
-        if (p.node == &hit->node()) return &p;
-    }
-    return nullptr;
-}
-
-void GameMulti::pictureTapped(const Picture& picture) {
+void GameMulti::pictureTapped(int place) {
     if (isIced) {
-        IceClicked(picture.touch->placeNumber);
+        IceClicked(place);
     } else {
-        ImgClicked(picture.touch->wordID);
+        ImgClicked(pictures_.at(place).touch->wordID);
     }
 }
 
@@ -293,11 +265,13 @@ void GameMulti::touchCheck() {
     const auto& touches = input.touches();
     const bool touchBegan = !touches.empty() && touches.front().phase == TouchPhase::Began;
     if (touchBegan) {
-        if (Picture* p = pictureAt(touches.front().position)) pictureTapped(*p);
+        if (const int place = pictures_.placeAt(world(), touches.front().position))
+            pictureTapped(place);
     }
     const bool sameAsTouch = touchBegan && touches.front().position == input.pointerPosition();
     if (input.pointerPressedThisFrame() && !sameAsTouch) {
-        if (Picture* p = pictureAt(input.pointerPosition())) pictureTapped(*p);
+        if (const int place = pictures_.placeAt(world(), input.pointerPosition()))
+            pictureTapped(place);
     }
 }
 
@@ -314,7 +288,7 @@ void GameMulti::keyCheck() {
     const Key keys[3] = {Key::Digit1, Key::Digit2, Key::Digit3};
     for (int place = 1; place <= 3; ++place) {
         if (input.keyPressedThisFrame(keys[place - 1])) {
-            pictureTapped(pictures_[place - 1]);
+            pictureTapped(place);
             return;
         }
     }
@@ -389,7 +363,7 @@ void GameMulti::showNewWord(std::int32_t word1, std::int32_t word2, std::int32_t
     const std::int32_t byPlace[3][3] = {
         {word1, word2, word3}, {word2, word1, word3}, {word2, word3, word1}};
     for (int i = 0; i < 3; ++i) {
-        Picture& p = pictures_[i];
+        FlyingPictures::Picture& p = pictures_.at(i + 1);
         p.touch->wordID = byPlace[truePlace - 1][i];
         p.sprite->setSprite(pictureOf(p.touch->wordID));
     }
@@ -411,29 +385,13 @@ void GameMulti::showNewWord(std::int32_t word1, std::int32_t word2, std::int32_t
 }
 
 void GameMulti::launchPictures() {
-    for (Picture& p : pictures_) p.body->setGravityScale(gravityNow);
-    Random& random = world().random();
-    for (Picture& p : pictures_) {
-        forceUpPower = random.range(kMinPush, kMaxPush);
-        // The board is never rotated: its up is the screen's up.
-        p.body->addForce({0.0f, forceUpPower});
-    }
+    forceUpPower = pictures_.launch(world().random(), gravityNow);
 }
 
 void GameMulti::ImgReset() {
     closeJokerEffects();
     gravityNow = 0.2f;
-    Random& random = world().random();
-    for (int i = 0; i < 3; ++i) {
-        Picture& p = pictures_[i];
-        // A launch force not yet applied (no physics step since the word) goes too.
-        p.body->halt();
-        p.body->setGravityScale(0.0f);
-        p.node->scale = {0.0f, 0.0f, 0.0f};
-        p.node->rotationZ = 0.0f;
-        p.body->teleport({random.range(kPlaceX[i][0], kPlaceX[i][1]), kStartY});
-        p.node->position.z = 0.0f;
-    }
+    pictures_.reset(world().random());
 }
 
 void GameMulti::ImgClicked(std::int32_t wordId) {
@@ -441,7 +399,7 @@ void GameMulti::ImgClicked(std::int32_t wordId) {
     if (isAnswered) return;
     isAnswered = true;
     wordClickedWaitResponse = false;
-    socket_->Emit("iClicked", nlohmann::json{{"word", std::to_string(wordId)}});
+    socket_->Emit(core::events::duelAnswer(wordId));
 }
 
 // ---- Verdicts ----
@@ -478,7 +436,7 @@ void GameMulti::verdict(Image* face, bool showSandClock, const std::string& clip
     effectSound_->setClip(clip);
     effectSound_->play();
     wordText_->node().setActive(false);
-    socket_->Emit("imReadyForNewWord");
+    socket_->Emit(core::events::readyForNewWord());
     // The card stays, and the clock stopped, until the next word.
     world().clock().setTimeScale(0.0);
     ClearIceJoke();
@@ -511,7 +469,7 @@ void GameMulti::SocketNowScore(const net::SocketIOEvent& e) {
 
 void GameMulti::checkPing() {
     if (!socket_->IsConnected()) return;
-    socket_->Emit("ping");
+    socket_->Emit(core::events::duelPing());
     pingStartTime = world().clock().time();
 }
 
@@ -626,18 +584,16 @@ void GameMulti::SocketOpen(const net::SocketIOEvent&) {
         serverGoneTimer_ = 0;
     }
     const Prefs& prefs = world().prefs();
-    socket_->Emit("login",
-                  nlohmann::json{
-                      {"deviceID", deviceID},
-                      {"applicationVersion", world().device().applicationVersion()},
-                      {"id", std::string(prefGet(prefs, pref::socialLocalUserId))},
-                      {"google_or_apple", "GOOGLE"},
-                      {"username", std::string(prefGet(prefs, pref::socialLocalUserUsername))},
-                      {"underage", std::string(prefGet(prefs, pref::socialLocalUserUnderage))},
-                      // The reference server needs the languages with every login.
-                      {"nativeLanguage", std::to_string(prefGet(prefs, pref::nativeLanguage))},
-                      {"targetLanguage", std::to_string(prefGet(prefs, pref::targetLanguage))},
-                  });
+    // The reference server needs the languages with every login.
+    socket_->Emit(core::events::login({
+        .deviceId = deviceID,
+        .applicationVersion = world().device().applicationVersion(),
+        .accountId = std::string(prefGet(prefs, pref::socialLocalUserId)),
+        .accountName = std::string(prefGet(prefs, pref::socialLocalUserUsername)),
+        .underage = std::string(prefGet(prefs, pref::socialLocalUserUnderage)),
+        .nativeLanguage = prefGet(prefs, pref::nativeLanguage),
+        .targetLanguage = prefGet(prefs, pref::targetLanguage),
+    }));
 }
 
 void GameMulti::SocketLoginResponse(const net::SocketIOEvent& e) {
@@ -703,7 +659,7 @@ void GameMulti::pauseHomeButton() {
     Node* root = popup.root;
     if (auto* leave = popup.button1 ? popup.button1->getComponent<Button>() : nullptr) {
         leave->onClick().addListener(guarded([this, root] {
-            if (socket_->IsConnected()) socket_->Emit("iWantLeaveMultiGame");
+            if (socket_->IsConnected()) socket_->Emit(core::events::leaveDuel());
             closePopup(*root);
         }));
     }
@@ -750,26 +706,33 @@ std::optional<std::string> GameMulti::runScriptStep(const std::string& command,
         if (!gameStarted || isPaused || gameOver || !wordClickedWaitResponse || truePlace < 1)
             return false;
         const Node& target = picture(truePlace);
-        return target.scale.x >= kGrownScale && target.position.y > -3.5f;
+        return target.scale.x >= FlyingPictures::kGrownScale && target.position.y > -3.5f;
     };
-    auto tapPicture = [&](int place) {
-        const Node& target = picture(place);
-        return actions.tapWorld({target.position.x, target.position.y});
+    // A tap where the picture shows: on a neighbour lying over it, it would answer wrong.
+    auto tapPicture = [&](int place) -> std::string {
+        const auto at = pictures_.tapPointOf(world(), place);
+        return at ? actions.tapWorld(*at) : "the picture is covered";
     };
     if (command == "answer") {
         if (args != "right" && args != "wrong") return "answer needs right or wrong";
-        if (auto failed = waitFor([&] { return inView() || gameOver; }, 30.0, "a word in view");
+        auto place = [&] { return args == "right" ? truePlace : truePlace % 3 + 1; };
+        if (auto failed = waitFor(
+                [&] {
+                    return gameOver ||
+                           (inView() && pictures_.tapPointOf(world(), place()).has_value());
+                },
+                30.0, "a word in view");
             !failed.empty())
             return failed;
         if (gameOver) return "the duel is over";
-        return tapPicture(args == "right" ? truePlace : truePlace % 3 + 1);
+        return tapPicture(place());
     }
     if (command == "play-until-over") {
         // Every word answered right, a frozen picture tapped until its ice breaks.
         const double limit = args.empty() ? 180.0 : seconds;
         return waitFor(
             [&] {
-                if (inView()) tapPicture(truePlace);
+                if (inView()) tapPicture(truePlace);  // covered: the next frame tries again
                 return gameOver;
             },
             limit, "the end of the duel");

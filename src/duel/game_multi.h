@@ -10,19 +10,17 @@
 #include "core/popup.h"
 #include "engine/controller.h"
 #include "net/socket_io_event.h"
+#include "solo/flying_pictures.h"
 
 namespace wordsky {
 
 class AdMob_Manager;
 class Animator;
 class AudioSource;
-class Body2D;
 class Image;
 class Languages;
 class Node;
 class Slider;
-class SpriteRenderer;
-class SpriteTouch;
 class Text;
 class WordsSystem;
 struct GameOverResult;
@@ -45,12 +43,6 @@ class SocketIOComponent;
 /// box, E the emoji box, Escape opens and closes the pause panel.
 class GameMulti : public Controller {
   public:
-    // The pictures' flight.
-    static constexpr float kGrownScale = 0.075f;
-    static constexpr float kStartY = -6.5f;
-    static constexpr float kMissY = -6.0f;
-    static constexpr float kMinPush = 200.0f;
-    static constexpr float kMaxPush = 300.0f;
     /// Seconds an emoji stays on a side, on the game clock.
     static constexpr double kEmojiSeconds = 2.0;
     /// Scale of the ice over a frozen picture.
@@ -159,20 +151,13 @@ class GameMulti : public Controller {
     bool isEmojiOpen = false;
 
     /// The picture at place 1 to 3.
-    Node& picture(int place) const { return *pictures_[place - 1].node; }
+    Node& picture(int place) const { return *pictures_.at(place).node; }
     /// The waiting popup of this duel while it is on screen, else null.
     Node* opponentWaitingPopup() const { return waitingPopup_.get(); }
     /// The emoji sprites in id order.
     const std::vector<std::string>& emojiler() const { return emojiler_; }
 
   private:
-    struct Picture {
-        Node* node = nullptr;
-        Body2D* body = nullptr;
-        SpriteRenderer* sprite = nullptr;
-        SpriteTouch* touch = nullptr;
-        Node* ice = nullptr;
-    };
     /// One side's emoji bubble and its pending close.
     struct EmojiSide {
         Node* bubble = nullptr;
@@ -189,9 +174,8 @@ class GameMulti : public Controller {
     void launchPictures();
     void touchCheck();
     void keyCheck();
-    /// The picture under `screenPoint`, or null; a tap that lands on a control is the control's.
-    Picture* pictureAt(Vec2 screenPoint);
-    void pictureTapped(const Picture& picture);
+    /// A tap on the picture at `place` (1 to 3): on its ice while frozen, else an answer.
+    void pictureTapped(int place);
     /// The verdict's reset and effect; `face` is the card's background, `sandClock` whether the
     /// hourglass shows until the next word.
     void verdict(Image* face, bool showSandClock, const std::string& clip);
@@ -222,7 +206,9 @@ class GameMulti : public Controller {
     AdMob_Manager* admob_ = nullptr;
     AudioSource* mainMusicSource_ = nullptr;
 
-    std::array<Picture, 3> pictures_;
+    FlyingPictures pictures_;
+    /// The ice over each picture, by place.
+    std::array<Node*, 3> ice_{};
     Text* wordText_ = nullptr;
     Text* scoreText_ = nullptr;
     Text* rakipScoreText_ = nullptr;

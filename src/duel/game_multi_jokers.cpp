@@ -2,6 +2,7 @@
 // against this player, the ice over frozen pictures, and the emoji bubbles of both sides.
 #include <array>
 
+#include "core/game_events.h"
 #include "core/socket_io_component.h"
 #include "duel/game_multi.h"
 #include "engine/animator.h"
@@ -14,11 +15,9 @@
 namespace wordsky {
 namespace {
 
-/// The joker events and buttons, in the order of GameMulti::Joker.
-constexpr const char* kJokerNames[3] = {"OzelGuc_EkranKarartma", "OzelGuc_KelimeBuz",
-                                        "OzelGuc_SureUzat"};
-/// The owned counts in "userProfile", in the same order.
-constexpr const char* kJokerCounts[3] = {"joker_ekrankarartma", "joker_buz", "joker_sureuzat"};
+const char* countField(int joker) {
+    return core::events::jokerCountField(static_cast<core::events::Joker>(joker));
+}
 
 void play(Node* node, const char* state) {
     if (auto* animator = node ? node->getComponent<Animator>() : nullptr) animator->play(state);
@@ -36,10 +35,10 @@ void GameMulti::SocketUserProfile(const net::SocketIOEvent& e) {
     // All three first, so that a bad count hides nothing.
     std::array<std::int32_t, 3> owned{};
     for (int i = 0; i < 3; ++i) {
-        auto count = net::rawInt32(e.data, kJokerCounts[i]);
+        auto count = net::rawInt32(e.data, countField(i));
         if (!count) {
             log().warn("GameMulti: \"userProfile\" without a number in \"{}\"; jokers unchanged",
-                       kJokerCounts[i]);
+                       countField(i));
             return;
         }
         owned[i] = *count;
@@ -108,7 +107,7 @@ void GameMulti::playJoker(Joker joker) {
     // The player's own pause panel does not stop a joker; the duel's pause does.
     bool& used = usedFlag(joker);
     if (used || !gameStarted || isPaused) return;
-    socket_->Emit(kJokerNames[static_cast<int>(joker)]);
+    socket_->Emit(core::events::playJoker(static_cast<core::events::Joker>(joker)));
     hideJokerButton(joker);
     used = true;
     switch (joker) {
@@ -142,7 +141,7 @@ void GameMulti::SocketEkranKarartma(const net::SocketIOEvent&) {
 }
 
 void GameMulti::IceJoke(const net::SocketIOEvent&) {
-    for (Picture& p : pictures_) p.ice->scale = {kIceScale, kIceScale, 1.0f};
+    for (Node* ice : ice_) ice->scale = {kIceScale, kIceScale, 1.0f};
     isIced = true;
     player1IceFeelOpened = true;
     playOn(player1JokerFeeling_, "iceFeeling", "Open_iceFeeling");
@@ -168,7 +167,7 @@ void GameMulti::IceClicked(int placeNumber) {
 }
 
 void GameMulti::ClearIceJoke() {
-    for (Picture& p : pictures_) p.ice->scale = {0.0f, 0.0f, 0.0f};
+    for (Node* ice : ice_) ice->scale = {0.0f, 0.0f, 0.0f};
     isIced = false;
 }
 
@@ -195,7 +194,7 @@ void GameMulti::closeJokerEffects() {
 // ---- Emojis ----
 
 void GameMulti::sendEmoji(int emojiId) {
-    socket_->Emit("sendEmoji", nlohmann::json{{"emojiID", std::to_string(emojiId)}});
+    socket_->Emit(core::events::sendEmoji(emojiId));
     showEmoji(player1Emoji_, emojiId);
     play(emojiBox_, "CloseEmojiBox");
     isEmojiOpen = false;

@@ -56,6 +56,13 @@ bool AudioSource::isPlaying() const {
     return voice_ && hasWorld() && world().audio().isPlaying(voice_);
 }
 
+bool AudioSource::isSounding() const {
+    if (isPlaying()) return true;
+    if (!hasWorld()) return false;
+    return std::any_of(oneShots_.begin(), oneShots_.end(),
+                       [&](const OneShot& s) { return world().audio().isPlaying(s.voice); });
+}
+
 void AudioSource::playOneShot(const std::string& path, float volumeScale) {
     if (path.empty() || !hasWorld()) return;
     if (auto clip = world().resources().sound(path)) playOneShot(*clip, volumeScale);

@@ -30,6 +30,8 @@ class AudioSource : public Component {
     void play();
     void stop();
     bool isPlaying() const;
+    /// True while the output still plays the main clip or a one-shot of this source.
+    bool isSounding() const;
     /// Plays `clip` once at `volume * volumeScale`, alongside anything else.
     void playOneShot(const std::string& clip, float volumeScale = 1.0f);
     /// Plays `clip` (a sound that is no resource, such as a downloaded file) once, likewise.

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "engine/log.h"
+#include "install/data_folders.h"
 
 namespace wordsky {
 namespace {
@@ -36,7 +37,8 @@ std::string readAll(const std::filesystem::path& file) {
 Resources::Resources(std::vector<std::filesystem::path> roots) : roots_(std::move(roots)) {}
 
 std::vector<std::filesystem::path> Resources::defaultRoots() {
-    return {WORDSKY_RESOURCES_DIR, WORDSKY_GENERATED_DIR};
+    const auto folders = install::dataFolders();
+    return {folders.resources, folders.generated};
 }
 
 void Resources::reportMissing(const std::string& kind, const std::string& path) const {

@@ -34,7 +34,9 @@ void TimerQueue::run(double scaledNow, double unscaledNow) {
         if (!t.cancelled && t.due <= now + 1e-9) due.emplace_back(t.due, t.id);
     }
     std::stable_sort(due.begin(), due.end());
-    for (const auto& [when, id] : due) {
+    for (const auto& entry : due) {
+        // Not a structured binding: clang 14 (the fuzzing build) cannot capture one.
+        const TimerId id = entry.second;
         auto it = std::find_if(timers_.begin(), timers_.end(),
                                [&](const Timer& t) { return t.id == id; });
         if (it == timers_.end() || it->cancelled) continue;

@@ -194,6 +194,7 @@ void CharacterChooser::karakterSatinalResponse(const net::SocketIOEvent& e) {
     const std::string response = net::fieldText(e.data, "response").value_or("");
     log().info("MainMenu: character purchase \"{}\", TP now {}", response,
                net::fieldText(e.data, "newTP").value_or("?"));
+    if (lang_->tellIfNotSaved(response)) return;
     if (response == "true") {
         socket_->Emit("sahipOlduguKarakterListesiGetir");
     } else if (response == "already") {

@@ -177,6 +177,7 @@ void EggStore::scrollToSection(const std::string& section) {
 void EggStore::SocketMagazaSatinAlResponse(const net::SocketIOEvent& e) {
     socket_->ReloadTeviPuanAndRuby();
     const std::string response = net::fieldText(e.data, "response").value_or("");
+    if (lang_->tellIfNotSaved(response)) return;
     if (response != "true") {
         const std::string currency = net::fieldText(e.data, "birim").value_or("");
         if (currency == "ruby") {

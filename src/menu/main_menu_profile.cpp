@@ -5,6 +5,7 @@
 #include "content/language_choice.h"
 #include "content/language_index.h"
 #include "content/utf8.h"
+#include "core/game_events.h"
 #include "core/languages.h"
 #include "core/pref_keys.h"
 #include "core/scene_names.h"
@@ -165,7 +166,7 @@ void MainMenu::promoCodeButton() {
     const std::string code = enteredText(*promoCodeInput);
     if (code.empty()) return;
     promoCodeClicked = true;
-    socket->Emit("promoCode", nlohmann::json{{"code", code}});
+    socket->Emit(core::events::promoCode(code));
 }
 
 void MainMenu::SocketPromoCode(const net::SocketIOEvent& e) {
@@ -173,6 +174,7 @@ void MainMenu::SocketPromoCode(const net::SocketIOEvent& e) {
     promoCodeClicked = false;
     if (!readable(e, {"response"})) return;
     const std::string response = valueText(e, "response");
+    if (lang->tellIfNotSaved(response)) return;
     if (response == "true") {
         closePopup(promoCodePopup);
         std::vector<GiftCard::Gift> gifts;

@@ -1,5 +1,6 @@
 // The main menu's duel search: the versus screen with this player and the cycling portraits
 // of the opponent slot, the queue, the match and the switch into the duel.
+#include "core/game_events.h"
 #include "core/get_language_text.h"
 #include "core/languages.h"
 #include "core/pref_keys.h"
@@ -89,11 +90,11 @@ void MainMenu::stopCycling() {
 }
 
 void MainMenu::multiplayerSirayaEkle() {
-    if (socket->IsConnected()) socket->Emit("multiplayerSirayaEkle");
+    if (socket->IsConnected()) socket->Emit(core::events::joinDuelQueue());
 }
 
 void MainMenu::multiplayerSiradanSil() {
-    if (socket->IsConnected()) socket->Emit("multiplayerSiradanSil");
+    if (socket->IsConnected()) socket->Emit(core::events::leaveDuelQueue());
 }
 
 void MainMenu::closePlayButton() {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -9,6 +8,10 @@
 #include "net/websocket_transport.h"
 
 namespace wordsky::net {
+
+namespace detail {
+struct StreamState;
+}
 
 /// Settings of a BeastWebSocketTransport.
 struct BeastTransportOptions {
@@ -44,16 +47,17 @@ class BeastWebSocketTransport final : public WebSocketTransport {
     bool connect(const std::string& url) override;
     bool send(std::string_view text) override;
     void close() override;
-    bool isOpen() const override { return open_.load(); }
-
-    class Session;
+    bool isOpen() const override;
 
   private:
+    /// One open connection: its io_context, stream and receive thread.
+    struct Connection;
+
     BeastTransportOptions options_;
     TransportHandlers handlers_;
-    std::mutex mutex_;  ///< guards session_
-    std::unique_ptr<Session> session_;
-    std::atomic<bool> open_{false};
+    std::mutex mutex_;  ///< guards connection_
+    std::unique_ptr<Connection> connection_;
+    std::shared_ptr<detail::StreamState> state_;
 };
 
 }  // namespace wordsky::net

@@ -30,7 +30,9 @@ class JsonMappingError : public std::runtime_error {
 /// (or NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT after the struct). Reading matches fields
 /// by name: keys that the record lacks are ignored, fields missing from the JSON keep the values
 /// of a default-constructed record, nested records and vectors of records map the same way. A
-/// field present with a value of the wrong JSON type is a mapping error.
+/// field present with a value of the wrong JSON type is a mapping error, and so is any number
+/// outside the 32-bit integer range: record numbers are 32-bit integers and small fractions, and
+/// such a number would reach an integer field wrapped round (or, as a fraction, undefined).
 class JsonHelper {
   public:
     /// Records of an array given as JSON text. Works as the text wrapped into
@@ -51,6 +53,7 @@ class JsonHelper {
     static std::vector<T> mapJsonArray(const nlohmann::json& array) {
         if (!array.is_array())
             throw JsonMappingError("record array expected, got " + std::string(array.type_name()));
+        checkRecordNumbers(array);
         try {
             return array.get<std::vector<T>>();
         } catch (const nlohmann::json::exception& e) {
@@ -65,6 +68,10 @@ class JsonHelper {
     static std::string arrayToJson(const std::vector<T>& records) {
         return dumpLenient(nlohmann::json{{"array", records}});
     }
+
+  private:
+    /// Throws JsonMappingError for a number anywhere in `value` outside the 32-bit integer range.
+    static void checkRecordNumbers(const nlohmann::json& value);
 };
 
 }  // namespace wordsky::net

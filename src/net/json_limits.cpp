@@ -1,48 +1,13 @@
 #include "net/json_limits.h"
 
-#include <cstdint>
+#include <simdjson.h>
 
 namespace wordsky::net {
 
-namespace {
-
-/// Length of the UTF-8 sequence introduced by `lead`, or 0 when it cannot start one.
-int sequenceLength(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
-}
-
-bool isContinuation(unsigned char c) {
-    return (c & 0xC0) == 0x80;
-}
-
-}  // namespace
-
 bool isValidUtf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const int length = sequenceLength(lead);
-        if (length == 0 || i + length > text.size()) return false;
-        if (length == 1) {
-            ++i;
-            continue;
-        }
-        const auto second = static_cast<unsigned char>(text[i + 1]);
-        // The second byte's range rules out overlong forms, surrogates and values past U+10FFFF.
-        if (lead == 0xE0 && second < 0xA0) return false;
-        if (lead == 0xED && second > 0x9F) return false;
-        if (lead == 0xF0 && second < 0x90) return false;
-        if (lead == 0xF4 && second > 0x8F) return false;
-        for (int k = 1; k < length; ++k) {
-            if (!isContinuation(static_cast<unsigned char>(text[i + k]))) return false;
-        }
-        i += length;
-    }
-    return true;
+    // The vectorised check reads 64 bytes a step where a byte loop reads one; it refuses the
+    // same overlong forms, surrogates and values past U+10FFFF.
+    return simdjson::validate_utf8(text.data(), text.size());
 }
 
 int jsonNestingDepth(std::string_view text, int limit) {
@@ -75,16 +40,9 @@ int jsonNestingDepth(std::string_view text, int limit) {
 }
 
 std::optional<nlohmann::json> parseJsonBounded(std::string_view text, std::string* error) {
-    auto reject = [error](const char* reason) -> std::optional<nlohmann::json> {
-        if (error != nullptr) *error = reason;
-        return std::nullopt;
-    };
-    if (text.size() > kMaxFrameBytes) return reject("text larger than 1 MiB");
-    if (!isValidUtf8(text)) return reject("invalid UTF-8");
-    if (jsonNestingDepth(text) > kMaxJsonDepth) return reject("JSON nested deeper than 64 levels");
-    auto value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (value.is_discarded()) return reject("malformed JSON");
-    return value;
+    auto value = parseJsonBoundedLazily(text, error);
+    if (!value) return std::nullopt;
+    return value->take();
 }
 
 std::string dumpLenient(const nlohmann::json& value) {

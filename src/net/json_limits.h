@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "net/lazy_json.h"
+
 namespace wordsky::net {
 
 /// Largest text frame, in bytes, that the codec decodes and the transports carry.
@@ -28,6 +30,10 @@ int jsonNestingDepth(std::string_view text, int limit = kMaxJsonDepth);
 /// exhaust the stack) and malformed JSON. On rejection returns nullopt and, when `error` is given,
 /// stores a short reason there. Never throws and never logs.
 std::optional<nlohmann::json> parseJsonBounded(std::string_view text, std::string* error = nullptr);
+
+/// parseJsonBounded() with the same verdicts and the same value, but the tree is built only
+/// when the value is first read (see LazyJson).
+std::optional<LazyJson> parseJsonBoundedLazily(std::string_view text, std::string* error = nullptr);
 
 /// Serialises a JSON value compactly, keeping non-ASCII text as UTF-8. Invalid UTF-8 inside
 /// strings is replaced by U+FFFD instead of throwing; use for display and value texts only.

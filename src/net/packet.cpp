@@ -81,9 +81,11 @@ std::optional<Packet> decodeMessage(Reader& in) {
 
     if (in.rest.empty()) return packet;
     std::string why;
-    auto json = parseJsonBounded(in.rest, &why);
+    auto json = parseJsonBoundedLazily(in.rest, &why);
     if (!json) return in.fail(why);
-    if (!isStructured(*json)) return in.fail("message payload is neither an object nor an array");
+    if (json->kind() != LazyJson::Kind::Object && json->kind() != LazyJson::Kind::Array) {
+        return in.fail("message payload is neither an object nor an array");
+    }
     packet.json = std::move(*json);
     return packet;
 }
@@ -107,9 +109,9 @@ std::optional<Packet> decodeFrame(Reader& in) {
     if (in.rest.empty()) return packet;
     if (type != EnginePacketType::Open) return in.fail("unexpected data after close/ping/pong");
     std::string why;
-    auto json = parseJsonBounded(in.rest, &why);
+    auto json = parseJsonBoundedLazily(in.rest, &why);
     if (!json) return in.fail(why);
-    if (!json->is_object()) return in.fail("open payload is not an object");
+    if (json->kind() != LazyJson::Kind::Object) return in.fail("open payload is not an object");
     packet.json = std::move(*json);
     return packet;
 }

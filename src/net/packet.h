@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "net/lazy_json.h"
+
 namespace wordsky::net {
 
 /// Engine.IO packet types, the first digit of every frame.
@@ -39,8 +41,8 @@ struct Packet {
     /// Acknowledgement id of a message, -1 when none.
     int id = -1;
     /// Payload. Messages carry an object or array (or nothing); the Open packet an object; Close,
-    /// Ping and Pong nothing.
-    std::optional<nlohmann::json> json;
+    /// Ping and Pong nothing. A decoded payload is built into a tree when first read.
+    LazyJson json;
 
     friend bool operator==(const Packet&, const Packet&) = default;
 };

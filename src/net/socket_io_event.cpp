@@ -2,13 +2,16 @@
 
 namespace wordsky::net {
 
-std::optional<SocketIOEvent> parseEvent(const nlohmann::json& payload) {
-    if (!payload.is_array() || payload.empty() || payload.size() > 2) return std::nullopt;
-    if (!payload[0].is_string()) return std::nullopt;
-    SocketIOEvent event{payload[0].get<std::string>(), std::nullopt};
-    if (payload.size() == 2) {
-        if (!payload[1].is_object()) return std::nullopt;
-        event.data = payload[1];
+std::optional<SocketIOEvent> parseEvent(const LazyJson& payload) {
+    const std::size_t size = payload.arraySize();
+    if (size == 0 || size > 2) return std::nullopt;
+    const LazyJson first = payload.arrayElement(0);
+    const auto name = first.stringView();
+    if (!name) return std::nullopt;
+    SocketIOEvent event{std::string(*name), std::nullopt};
+    if (size == 2) {
+        event.data = payload.arrayElement(1);
+        if (event.data.kind() != LazyJson::Kind::Object) return std::nullopt;
     }
     return event;
 }
@@ -29,8 +32,8 @@ Packet makeEvent(std::string_view name, const std::optional<nlohmann::json>& dat
 
 std::optional<SocketIOEvent> eventOf(const Packet& packet) {
     if (packet.enginePacketType != EnginePacketType::Message) return std::nullopt;
-    if (packet.socketPacketType != SocketPacketType::Event || !packet.json) return std::nullopt;
-    return parseEvent(*packet.json);
+    if (packet.socketPacketType != SocketPacketType::Event) return std::nullopt;
+    return parseEvent(packet.json);
 }
 
 }  // namespace wordsky::net

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "net/lazy_json.h"
 #include "net/packet.h"
 
 namespace wordsky::net {
@@ -12,8 +13,8 @@ namespace wordsky::net {
 /// A named server event: what the client emits and what handlers receive.
 struct SocketIOEvent {
     std::string name;
-    /// The event's JSON object; absent for events without payload.
-    std::optional<nlohmann::json> data;
+    /// The event's JSON object; absent for events without payload. Built when first read.
+    LazyJson data;
 
     friend bool operator==(const SocketIOEvent&, const SocketIOEvent&) = default;
 };
@@ -21,7 +22,7 @@ struct SocketIOEvent {
 /// Reads an event payload: a JSON array of one or two elements, the first a string (the name),
 /// the second, if present, an object (the data). Anything else, an array or string as data
 /// included, gives nullopt.
-std::optional<SocketIOEvent> parseEvent(const nlohmann::json& payload);
+std::optional<SocketIOEvent> parseEvent(const LazyJson& payload);
 
 /// The payload array of an event: ["name"] without data, ["name", data] with it.
 nlohmann::json eventPayload(std::string_view name,

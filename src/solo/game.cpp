@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "core/game_events.h"
 #include "core/languages.h"
 #include "core/pref_keys.h"
 #include "core/scene_names.h"
@@ -13,16 +14,12 @@
 #include "engine/animator.h"
 #include "engine/audio_source.h"
 #include "engine/automation/script_runner.h"
-#include "engine/body2d.h"
 #include "engine/camera.h"
-#include "engine/collider2d.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/node.h"
-#include "engine/physics_world.h"
 #include "engine/ui/controls.h"
 #include "engine/ui/graphic.h"
-#include "engine/ui/ui_layout.h"
 #include "engine/world.h"
 #include "solo/solo_rules.h"
 #include "solo/sprite_touch.h"
@@ -30,9 +27,6 @@
 namespace wordsky {
 namespace {
 
-constexpr const char* kPictureTag = "WordImageButton";
-/// Picture x ranges by place, in board units, bounds included.
-constexpr float kPlaceX[3][2] = {{-2.2f, -0.77f}, {-0.78f, 0.79f}, {0.8f, 2.2f}};
 /// Seconds between two stars of the end popup, and before the first.
 constexpr double kStarInterval = 0.35;
 constexpr double kFirstStarDelay = 0.4;
@@ -67,15 +61,9 @@ void Game::registerOperations(OperationTable& t) {
 }
 
 void Game::bindNodes(const NodeBinder& nodes) {
-    for (int place = 1; place <= 3; ++place) {
-        const std::string name = "Img" + std::to_string(place);
-        Picture& p = pictures_[place - 1];
-        p.node = &nodes.require(name);
-        p.body = &nodes.require<Body2D>(name);
-        p.animator = &nodes.require<Animator>(name);
-        p.touch = &nodes.require<SpriteTouch>(name);
-        p.sprite = &nodes.require<SpriteRenderer>(name);
-    }
+    pictures_.bind(nodes);
+    for (int place = 1; place <= 3; ++place)
+        growth_[place - 1] = &nodes.require<Animator>("Img" + std::to_string(place));
     wordText_ = &nodes.require<Text>("wordText");
     scoreText_ = &nodes.require<Text>("scoreText");
     textSound_ = &nodes.require<AudioSource>("textSound");
@@ -196,13 +184,11 @@ void Game::update() {
         return;
     }
     // 6. A new round, or a miss when all three pictures fell back.
-    if (pictures_[0].node->scale.x < kGrownScale) {
+    if (!pictures_.grown()) {
         if (wordTextPlay) startRound();
         return;
     }
-    const bool allFell = std::all_of(pictures_.begin(), pictures_.end(),
-                                     [](const Picture& p) { return p.node->position.y <= kMissY; });
-    if (allFell) ImgClicked(-1);
+    if (pictures_.allFell()) ImgClicked(-1);
 }
 
 void Game::startRound() {
@@ -213,27 +199,13 @@ void Game::startRound() {
     wordText_->node().setActive(true);
     wordTextPlay = false;
     textSound_->play();
-    Random& random = world().random();
-    for (Picture& p : pictures_) {
-        p.body->setGravityScale(kGravityScale);
-        // The controller is never rotated: its up is the board's up.
-        p.body->addForce({0.0f, random.range(kMinPush, kMaxPush)});
-        p.animator->setBool("play", true);
-    }
+    pictures_.launch(world().random(), kGravityScale);
+    for (Animator* growth : growth_) growth->setBool("play", true);
 }
 
 void Game::ImgReset() {
-    Random& random = world().random();
-    for (int i = 0; i < 3; ++i) {
-        Picture& p = pictures_[i];
-        p.animator->setBool("play", false);
-        p.body->setVelocity({0.0f, 0.0f});
-        p.body->setGravityScale(0.0f);
-        p.node->scale = {0.0f, 0.0f, p.node->scale.z};
-        p.node->rotationZ = 0.0f;
-        p.body->teleport({random.range(kPlaceX[i][0], kPlaceX[i][1]), kStartY});
-        p.node->position.z = 0.0f;
-    }
+    for (Animator* growth : growth_) growth->setBool("play", false);
+    pictures_.reset(world().random());
 }
 
 void Game::RandomWord() {
@@ -276,7 +248,7 @@ void Game::RandomWord() {
     const std::int32_t others[2] = {rand_img1, rand_img2};
     for (int place = 1, other = 0; place <= 3; ++place) {
         const std::int32_t shown = place == truePlace ? rand : others[other++];
-        Picture& p = pictures_[place - 1];
+        FlyingPictures::Picture& p = pictures_.at(place);
         p.sprite->setSprite(pictureOf(shown));
         p.touch->wordID = shown;
     }
@@ -292,47 +264,20 @@ std::string Game::pictureOf(std::int32_t wordId) const {
 
 // ---- Input ----
 
-int Game::placeAt(Vec2 screenPoint) const {
-    World& w = world();
-    if (ui::hitTest(w, screenPoint)) return 0;
-    Camera* camera = Camera::main(w);
-    if (!camera) return 0;
-    Collider2D* hit = w.physics().overlapPoint(camera->screenToWorld(screenPoint));
-    if (!hit || hit->tag() != kPictureTag) return 0;
-    auto* touch = hit->node().getComponentInParent<SpriteTouch>();
-    return touch ? touch->placeNumber : 0;
-}
-
-std::optional<Vec2> Game::tapPointOf(int place) const {
-    Camera* camera = Camera::main(world());
-    if (!camera || place < 1 || place > 3) return std::nullopt;
-    const Node& p = picture(place);
-    const Vec2 centre{p.position.x, p.position.y};
-    // The centre, then rings around it inside the picture's hit area.
-    const float reach = 0.55f * std::max(std::abs(p.scale.x), std::abs(p.scale.y));
-    for (float ring : {0.0f, 0.35f, 0.7f}) {
-        for (int step = 0; step < (ring == 0.0f ? 1 : 8); ++step) {
-            const float angle = static_cast<float>(step) * 3.14159265f / 4.0f;
-            const Vec2 at = centre + Vec2{std::cos(angle), std::sin(angle)} * (ring * reach);
-            if (placeAt(camera->worldToScreen(at)) == place) return at;
-        }
-    }
-    return std::nullopt;
-}
-
 void Game::checkInput() {
     if (isPaused) return;
     Input& input = world().input();
     // The pointer counts as the first touch too, so one press answers once.
     const auto& touches = input.touches();
     if (!touches.empty() && touches.front().phase == TouchPhase::Began) {
-        if (const int place = placeAt(touches.front().position)) {
+        if (const int place = pictures_.placeAt(world(), touches.front().position)) {
             ImgClicked(place);
             return;
         }
     }
     if (input.pointerPressedThisFrame()) {
-        if (const int place = placeAt(input.pointerPosition())) ImgClicked(place);
+        if (const int place = pictures_.placeAt(world(), input.pointerPosition()))
+            ImgClicked(place);
     }
 }
 
@@ -359,8 +304,8 @@ void Game::checkKeys() {
 void Game::ImgClicked(int clickPlace) {
     if (randKelimeNumber < 0) return;  // no round has started: nothing to answer
     ImgReset();
-    const char* event = nullptr;
-    if (clickPlace == truePlace) {
+    const bool correct = clickPlace == truePlace;
+    if (correct) {
         kelimeDogruEffect();
         effectSound_->playOneShot(correct_);
         scoreAdd();
@@ -372,7 +317,6 @@ void Game::ImgClicked(int clickPlace) {
             kelimeler = std::move(left);
         }
         sonCevapYanlisti = false;
-        event = "iClickedSingleTrue";
     } else {
         effectSound_->playOneShot(incorrect_);
         kelimeYanlisEffect();
@@ -381,18 +325,16 @@ void Game::ImgClicked(int clickPlace) {
         wordTrue[randKelimeNumber] = 0;
         sonCevapYanlisti = true;
         cevapYanlistiGosterildi = false;
-        event = "iClickedSingleFalse";
     }
-    emitAnswer(event);
+    emitAnswer(correct);
     waitTime = 0.0f;
     wordText_->node().setActive(false);
     wordTextPlay = true;
 }
 
-void Game::emitAnswer(const char* event) {
+void Game::emitAnswer(bool correct) {
     // Offline answers are not kept: the server counts what it hears.
-    if (socket_->IsConnected())
-        socket_->Emit(event, nlohmann::json{{"kelime_id", std::to_string(rand)}});
+    if (socket_->IsConnected()) socket_->Emit(core::events::soloAnswer(correct, rand));
 }
 
 void Game::scoreAdd() {
@@ -564,7 +506,7 @@ std::optional<std::string> Game::runScriptStep(const std::string& command, const
     const auto alive = lifetime();
     const double until = host.world().clock().unscaledTime() + 15.0;
     // Grown pictures: the ones a player sees well enough to choose.
-    while (!(roundInFlight() && pictures_[0].node->scale.x >= 0.9f)) {
+    while (!(roundInFlight() && picture(1).scale.x >= 0.9f)) {
         if (gameOver) return "the game is over";
         if (host.world().clock().unscaledTime() >= until) return "no round came within 15 s";
         host.step();

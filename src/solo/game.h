@@ -7,18 +7,16 @@
 
 #include "engine/controller.h"
 #include "platform/admob_manager.h"
+#include "solo/flying_pictures.h"
 
 namespace wordsky {
 
 class Animator;
 class AudioSource;
-class Body2D;
 class Image;
 class Languages;
 class Node;
 class Slider;
-class SpriteRenderer;
-class SpriteTouch;
 class Text;
 class WordsSystem;
 namespace core {
@@ -43,14 +41,7 @@ class Game : public Controller, public ExtraHealthReceiver {
     static constexpr float kWaitAfterCorrect = 1.5f;
     static constexpr float kWaitAfterWrong = 3.0f;
     static constexpr float kReplayAfter = 1.0f;
-    /// Picture 1 below this horizontal scale: the pictures are reset, not grown.
-    static constexpr float kGrownScale = 0.075f;
-    /// Where the pictures wait and the height below which all three make a miss.
-    static constexpr float kStartY = -6.5f;
-    static constexpr float kMissY = -6.0f;
     static constexpr float kGravityScale = 0.2f;
-    static constexpr float kMinPush = 200.0f;
-    static constexpr float kMaxPush = 300.0f;
     static constexpr int kTeviPuanPerHeart = 50;
 
     std::string typeName() const override { return "Game"; }
@@ -113,29 +104,18 @@ class Game : public Controller, public ExtraHealthReceiver {
     /// A round is in flight: the pictures were launched and not answered yet.
     bool roundInFlight() const { return !wordTextPlay && !gameOver; }
     /// The picture at place 1 to 3.
-    Node& picture(int place) const { return *pictures_[place - 1].node; }
-    /// A world point where a tap answers with the picture at `place`: its centre, or where
-    /// it shows beside a picture lying over it. Nullopt while another covers it whole.
-    std::optional<Vec2> tapPointOf(int place) const;
+    Node& picture(int place) const { return *pictures_.at(place).node; }
+    /// A world point where a tap answers with the picture at `place` (FlyingPictures).
+    std::optional<Vec2> tapPointOf(int place) const { return pictures_.tapPointOf(world(), place); }
 
   private:
-    struct Picture {
-        Node* node = nullptr;
-        Body2D* body = nullptr;
-        SpriteRenderer* sprite = nullptr;
-        Animator* animator = nullptr;
-        SpriteTouch* touch = nullptr;
-    };
     /// Reads the episode; false (after one log line) when it cannot be played.
     bool loadEpisode();
     void startRound();
     void checkInput();
     void checkKeys();
-    /// The place of the word picture under `screenPoint`, or 0; a tap that lands on the
-    /// interface (a button, a popup) is the interface's.
-    int placeAt(Vec2 screenPoint) const;
     void showInfoCard(bool correct);
-    void emitAnswer(const char* event);
+    void emitAnswer(bool correct);
     void openEndPopup(const std::string& titleKey);
     void showEarnedStars();
     void playStar(Node* star, const char* state);
@@ -148,7 +128,9 @@ class Game : public Controller, public ExtraHealthReceiver {
     AdMob_Manager* admob_ = nullptr;
     AudioSource* mainMusicSource_ = nullptr;
 
-    std::array<Picture, 3> pictures_;
+    FlyingPictures pictures_;
+    /// The pictures' growth, one animator each.
+    std::array<Animator*, 3> growth_{};
     std::vector<std::int32_t> distractors_;
     Text* wordText_ = nullptr;
     Text* scoreText_ = nullptr;

@@ -268,6 +268,17 @@ TEST_F(NewPlayer, FourCharactersAreRefusedFiveAreSentOncePerReply) {
     nickname().setText("Ayşe55");
     h->press("firstLoginPopupNextButton");
     EXPECT_EQ(waitEmitted("newUserPopup", 2)["username"], "Ayşe55");
+
+    // Not stored (the server's disk): told so, step 1 again, the game does not quit.
+    reply({{"response", "notSaved"}});
+    h->advance(0.5);
+    EXPECT_TRUE(h->showsText("The server could not save this just now."));
+    EXPECT_EQ(stepState("FirstLoginStep1"), "OpenPopup");
+    EXPECT_FALSE(h->world().device().quitRequested());
+    h->tapText("OKAY");
+    h->advance(0.5);
+    h->press("firstLoginPopupNextButton");
+    EXPECT_EQ(waitEmitted("newUserPopup", 3)["username"], "Ayşe55");
 }
 
 TEST_F(NewPlayer, ANameTheServerWouldRefuseForItsCharactersIsExplainedAndNotSent) {

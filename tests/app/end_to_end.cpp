@@ -20,8 +20,20 @@ namespace {
 
 const fs::path kBin = fs::path(WORDSKY_BINARY_DIR) / "bin";
 
-/// Starts `argv` with standard error (and output) going to `log`.
-pid_t spawnLogged(const std::vector<std::string>& argv, const fs::path& log) {
+/// Starts `argv` with standard error (and output) going to `log` and the variables of
+/// `environment` ("NAME=value") added to this process's.
+pid_t spawnLogged(const std::vector<std::string>& argv, const fs::path& log,
+                  const std::vector<std::string>& environment = {}) {
+    std::vector<std::string> variables = environment;
+    for (char** e = environ; *e; ++e) {
+        const std::string name = std::string(*e).substr(0, std::string(*e).find('=') + 1);
+        bool replaced = false;
+        for (const auto& v : environment) replaced = replaced || v.rfind(name, 0) == 0;
+        if (!replaced) variables.emplace_back(*e);
+    }
+    std::vector<char*> env;
+    for (auto& v : variables) env.push_back(v.data());
+    env.push_back(nullptr);
     std::vector<char*> args;
     std::vector<std::string> copy = argv;
     for (auto& a : copy) args.push_back(a.data());
@@ -31,12 +43,16 @@ pid_t spawnLogged(const std::vector<std::string>& argv, const fs::path& log) {
     posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = -1;
-    const int error = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    const int error = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     return error == 0 ? pid : -1;
 }
 
 }  // namespace
+
+pid_t startProgram(const std::vector<std::string>& argv, const fs::path& log) {
+    return spawnLogged(argv, log);
+}
 
 std::string readFile(const fs::path& file) {
     std::ifstream in(file);
@@ -95,7 +111,8 @@ ReferenceServer::ReferenceServer(const fs::path& folder, const std::vector<std::
     pid_ = spawnLogged(argv, log_);
     std::smatch port;
     const std::regex listening(R"(listening address=\S+ port=(\d+))");
-    for (int i = 0; pid_ > 0 && i < 300; ++i) {
+    // Up to a minute: a sanitizer build of the server takes several seconds to read its pictures.
+    for (int i = 0; pid_ > 0 && i < 3000; ++i) {
         const std::string text = log();
         if (std::regex_search(text, port, listening)) {
             address_ = "http://127.0.0.1:" + port[1].str();
@@ -114,29 +131,37 @@ int ReferenceServer::stop() {
 }
 
 pid_t startClient(const std::string& server, const fs::path& dataFolder, const std::string& script,
-                  const Replacements& replacements,
-                  const std::vector<std::string>& extraArguments) {
+                  const Replacements& replacements, const std::vector<std::string>& extraArguments,
+                  const ClientRun& run) {
     std::string flow = readFile(fs::path(WORDSKY_TEST_DATA_DIR) / script);
     for (const auto& [from, to] : replacements) flow = replaceAll(flow, from, to);
     fs::create_directories(dataFolder);
     std::ofstream(dataFolder / "flow.txt") << flow;
     std::vector<std::string> argv{(kBin / "wordsky").string(),
-                                  "--headless",
                                   "--language",
-                                  "en_US.UTF-8",
+                                  run.language,
                                   "--data",
                                   dataFolder.string(),
                                   "--server",
                                   server,
                                   "--script",
                                   (dataFolder / "flow.txt").string()};
+    std::vector<std::string> environment;
+    if (run.display.empty()) {
+        argv.emplace_back("--headless");
+    } else {
+        argv.insert(argv.end(), {"--window", "540x960"});
+        environment = {"DISPLAY=" + run.display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk",
+                       "SDL_DISKAUDIOFILE=" + (dataFolder / "sound.raw").string()};
+    }
     argv.insert(argv.end(), extraArguments.begin(), extraArguments.end());
-    return spawnLogged(argv, dataFolder / "client.log");
+    return spawnLogged(argv, dataFolder / "client.log", environment);
 }
 
 int runClient(const std::string& server, const fs::path& dataFolder, const std::string& script,
-              const Replacements& replacements, const std::vector<std::string>& extraArguments) {
-    const pid_t client = startClient(server, dataFolder, script, replacements, extraArguments);
+              const Replacements& replacements, const std::vector<std::string>& extraArguments,
+              const ClientRun& run) {
+    const pid_t client = startClient(server, dataFolder, script, replacements, extraArguments, run);
     return client > 0 ? waitExit(client) : -1;
 }
 

@@ -26,6 +26,9 @@ nlohmann::json readJson(const fs::path& file);
 std::string dumpedText(const nlohmann::json& dump, const std::string& path);
 /// The dumped node at `path` (null when the dump has none).
 nlohmann::json dumpedNode(const nlohmann::json& dump, const std::string& path);
+/// Starts `argv` (the program first) with standard output and error going to `log`; the process
+/// id, -1 on failure.
+pid_t startProgram(const std::vector<std::string>& argv, const fs::path& log);
 /// Waits for a started program and returns its exit status (128 + signal when killed).
 int waitExit(pid_t pid);
 /// True when both the client and the server have been built.
@@ -53,16 +56,24 @@ class ReferenceServer {
 
 using Replacements = std::vector<std::pair<std::string, std::string>>;
 
-/// Starts the client headless on `script` (a file of data/ with `replacements` made) with its
-/// data in `dataFolder`, `extraArguments` on its command line and its log in
+/// How a client runs: headless unless `display` names an X display; there it opens its
+/// 540 x 960 window and plays its sound to the file `dataFolder`/sound.raw (SDL's disk
+/// output, which plays in real time like a sound card).
+struct ClientRun {
+    std::string display;
+    std::string language = "en_US.UTF-8";
+};
+
+/// Starts the client as `run` says on `script` (a file of data/ with `replacements` made)
+/// with its data in `dataFolder`, `extraArguments` on its command line and its log in
 /// `dataFolder`/client.log; the process id, -1 on failure.
 pid_t startClient(const std::string& server, const fs::path& dataFolder, const std::string& script,
                   const Replacements& replacements,
-                  const std::vector<std::string>& extraArguments = {});
+                  const std::vector<std::string>& extraArguments = {}, const ClientRun& run = {});
 /// startClient, then waits for the client's exit status.
 int runClient(const std::string& server, const fs::path& dataFolder, const std::string& script,
-              const Replacements& replacements,
-              const std::vector<std::string>& extraArguments = {});
+              const Replacements& replacements, const std::vector<std::string>& extraArguments = {},
+              const ClientRun& run = {});
 
 /// A reference server of its own in a temporary folder, with a folder for screenshots and
 /// dumps; the test is skipped when the programs have not been built. A fixture that needs

@@ -67,7 +67,7 @@ struct SessionPrompts : ::testing::Test {
         b->click();
     }
     std::vector<std::string> ratings() {
-        h->runUntil([] { return false; }, 0.2);
+        h->settle(0.2);
         std::vector<std::string> out;
         for (const auto& e : h->server().emitted()) {
             if (e.name == "rate_app") out.push_back((*e.data)["star"].get<std::string>());

@@ -179,13 +179,13 @@ TEST_F(ShellTest, AStoppedClockNeverLeavesTheSplash) {
 
 TEST_F(ShellTest, AReturningPlayerWithoutServerSeesThePopupAfterThreeChecksAndAgainAfterTryAgain) {
     boot(true, false);
-    // The splash animation takes 1.6 s; the checks run 0.5, 1.5 and 2.5 s after it.
+    // The splash animation takes 0.6 s; the checks run 0.5, 1.5 and 2.5 s after it.
     double shownAt = -1;
     for (int frame = 0; frame < 60 * 8 && shownAt < 0; ++frame) {
         h->step();
         if (popupsOnScreen() > 0) shownAt = h->world().clock().time();
     }
-    EXPECT_NEAR(shownAt, 1.6 + 2.5, 0.15);
+    EXPECT_NEAR(shownAt, 0.6 + 2.5, 0.15);
     h->tapText("TRY AGAIN");
     const double retriedAt = h->world().clock().time();
     h->advance(0.5);
@@ -197,6 +197,16 @@ TEST_F(ShellTest, AReturningPlayerWithoutServerSeesThePopupAfterThreeChecksAndAg
     }
     EXPECT_NEAR(again - retriedAt, 2.0, 0.15);
     EXPECT_EQ(h->world().currentSceneName(), "Splash");
+}
+
+TEST_F(ShellTest, TheNotConnectedPopupGoesByItselfOnceTheServerIsBack) {
+    boot(true, false);
+    ASSERT_TRUE(h->runUntil([&] { return popupsOnScreen() > 0; }, 8));
+    h->advance(5);  // nobody taps
+    EXPECT_EQ(h->world().currentSceneName(), "Splash");
+    server().restoreConnection();
+    ASSERT_TRUE(h->runUntil([&] { return h->world().currentSceneName() == "LoginAccounts"; }, 10))
+        << "still on " << h->world().currentSceneName();
 }
 
 TEST_F(ShellTest, PopupsGoUnderFrontCanvasElseCanvasAndStackInOrder) {

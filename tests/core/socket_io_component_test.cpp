@@ -105,6 +105,32 @@ TEST(SocketIOSessionTest, AHandlerRegisteredTwiceRunsTwiceAndOffRemovesOneRegist
     EXPECT_EQ(calls, 3);
 }
 
+TEST(SocketIOSessionTest, AHandlerChangingTheRegistryLeavesTheRestOfThisDispatchAsItWas) {
+    FakeSession s;
+    ASSERT_TRUE(s.startConnected());
+    std::vector<std::string> seen;
+    HandlerId third = 0;
+    s.socket().On("go", [&](const net::SocketIOEvent&) {
+        seen.push_back("first");
+        // Removing a later handler, adding one and clearing the registry take effect from
+        // the next event on.
+        s.socket().Off("go", third);
+        s.socket().On("go", [&](const net::SocketIOEvent&) { seen.push_back("added"); });
+    });
+    s.socket().On("go", [&](const net::SocketIOEvent&) {
+        seen.push_back("second");
+        s.socket().SocketEventReset();
+    });
+    third = s.socket().On("go", [&](const net::SocketIOEvent&) { seen.push_back("third"); });
+    s.server().push("go");
+    s.server().push("go");
+    ASSERT_TRUE(s.frameUntil([&] { return seen.size() >= 3; }));
+    // The reset dropped sync()'s own marker too, so it syncs only from here on.
+    ASSERT_TRUE(s.sync());
+    EXPECT_EQ(seen, (std::vector<std::string>{"first", "second", "third"}));
+    EXPECT_EQ(s.socket().handlerCount("go"), 0u);
+}
+
 TEST(SocketIOSessionTest, OffOfTheLastHandlerRemovesTheEventFromTheRegistry) {
     SessionWorld w;
     const HandlerId id = w.socket().On("timeLeft", [](const net::SocketIOEvent&) {});

@@ -110,8 +110,8 @@ struct DuelScreen : ::testing::Test {
     }
     /// Runs frames until the pictures have grown to their size.
     void grow() {
-        ASSERT_TRUE(
-            h->runUntil([&] { return duel().picture(1).scale.x >= GameMulti::kGrownScale; }, 2.0));
+        ASSERT_TRUE(h->runUntil(
+            [&] { return duel().picture(1).scale.x >= FlyingPictures::kGrownScale; }, 2.0));
     }
     /// Runs frames until the pictures are up in view, then taps the one at `place`.
     void tapPicture(int place) {

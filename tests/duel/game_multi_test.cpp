@@ -131,7 +131,7 @@ TEST_F(Rounds, AWordThatTimesOutRegrowsWhileTheClockStopsAndReportsTheMissOnce) 
     EXPECT_EQ(lastPlayed("effectSound"), "SoundEffects/wrongAnswer");
     // The reset pictures grow again below the line, with the clock stopped.
     ASSERT_TRUE(h->runUntil([&] { return emitted("iClicked") > 0; }, 2.0));
-    EXPECT_LE(duel().picture(1).position.y, GameMulti::kStartY + 0.01f);
+    EXPECT_LE(duel().picture(1).position.y, FlyingPictures::kStartY + 0.01f);
     EXPECT_EQ(timeScale(), 0.0);
     EXPECT_EQ((*h->server().lastEmitted("iClicked")->data)["word"], "-1");
     h->advance(2.0);
@@ -183,7 +183,7 @@ TEST_F(Rounds, ATapPicksOnceAndTheVerdictsShowTheirCards) {
         EXPECT_FALSE(shown("wordText"));
         EXPECT_EQ(emitted("imReadyForNewWord"), readyBefore + 1);
         EXPECT_EQ(timeScale(), 0.0) << "the clock waits for the next word";
-        EXPECT_FLOAT_EQ(duel().picture(1).position.y, GameMulti::kStartY);
+        EXPECT_FLOAT_EQ(duel().picture(1).position.y, FlyingPictures::kStartY);
         word += 3;
     }
 }
@@ -228,7 +228,7 @@ TEST_F(Rounds, AVerdictWhilePausedOnlyResetsThePictures) {
     EXPECT_EQ(emitted("imReadyForNewWord"), 0);
     EXPECT_NE(lastPlayed("effectSound"), "SoundEffects/correctAnswer");
     EXPECT_EQ(timeScale(), 0.0);
-    EXPECT_FLOAT_EQ(duel().picture(2).position.y, GameMulti::kStartY);
+    EXPECT_FLOAT_EQ(duel().picture(2).position.y, FlyingPictures::kStartY);
     // Resumed, the server sends the verdict it held.
     h->push("gameResume");
     EXPECT_EQ(timeScale(), 1.0);

@@ -91,6 +91,12 @@ void FakeServer::handleMessage(const net::Packet& packet) {
     }
     const auto event = net::eventOf(packet);
     if (!event) return;
+    if (event->name == kDeliveredMarker) {
+        std::lock_guard lock(mutex_);
+        ++markers_;
+        changed_.notify_all();
+        return;
+    }
     EmittedEvent emitted{event->name, event->data, packet.id};
     std::vector<Reply> replies;
     {
@@ -227,6 +233,16 @@ bool FakeServer::waitForEmitted(std::string_view name, int count,
                    return event.name == name;
                }) >= count;
     });
+}
+
+int FakeServer::markersReceived() const {
+    std::lock_guard lock(mutex_);
+    return markers_;
+}
+
+bool FakeServer::waitForMarkers(int count, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return markers_ >= count; });
 }
 
 bool FakeServer::waitForConnections(int count, std::chrono::milliseconds timeout) const {

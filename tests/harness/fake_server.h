@@ -106,6 +106,14 @@ class FakeServer {
     /// The address of the client's last connect attempt.
     std::string lastUrl() const;
 
+    /// The event a test sends through the client to learn that everything the client sent
+    /// before it has arrived (the link keeps the order); counted, never recorded as emitted.
+    static constexpr const char* kDeliveredMarker = "harness.delivered";
+    /// Delivery markers received so far.
+    int markersReceived() const;
+    /// Waits until at least `count` delivery markers arrived, or `timeout` passed.
+    bool waitForMarkers(int count, std::chrono::milliseconds timeout) const;
+
     /// Waits until at least `count` events called `name` were emitted, or `timeout` passed.
     bool waitForEmitted(std::string_view name, int count, std::chrono::milliseconds timeout) const;
     /// Waits until at least `count` connections were opened, or `timeout` passed.
@@ -121,6 +129,7 @@ class FakeServer {
     std::shared_ptr<net::InMemoryServerEnd> server_;
 
     mutable std::mutex mutex_;
+    int markers_ = 0;
     mutable std::condition_variable changed_;
     std::vector<EmittedEvent> emitted_;
     std::vector<std::string> frames_;

@@ -90,6 +90,15 @@ bool GameHarness::switchTo(const std::string& scene, double timeout) {
     return true;
 }
 
+void GameHarness::settle(double seconds) {
+    runUntil([] { return false; }, seconds);
+    if (!session().IsConnected()) return;
+    const int next = server().markersReceived() + 1;
+    session().Emit(FakeServer::kDeliveredMarker);
+    EXPECT_TRUE(server().waitForMarkers(next, std::chrono::seconds(10)))
+        << "what the client sent did not reach the server";
+}
+
 nlohmann::json GameHarness::waitEmitted(const std::string& name, int count, double timeout) {
     const bool arrived = runUntil([&] { return server().countEmitted(name) >= count; }, timeout);
     EXPECT_TRUE(arrived) << name << " was not emitted " << count << " time(s)";

@@ -76,6 +76,10 @@ class GameHarness : private detail::FakeServerHolder, public SceneHarness {
     /// Waits for the session, then opens `scene` through the game's own scene switch (as a
     /// screen behind the login would be reached) and runs until it has started.
     bool switchTo(const std::string& scene, double timeout = 10.0);
+    /// Runs `seconds` of game time, then waits (in real time) until everything the client sent
+    /// meanwhile has reached the server: a frame the client's sending thread holds back on a
+    /// loaded machine would otherwise look like a request never sent.
+    void settle(double seconds = 0.2);
     /// Waits for the `count`-th emit of `name` and returns its payload (null when it did not
     /// come, with a test failure).
     nlohmann::json waitEmitted(const std::string& name, int count = 1, double timeout = 5.0);

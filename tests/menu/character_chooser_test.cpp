@@ -171,6 +171,7 @@ TEST_F(Chooser, EveryPurchaseAnswerReloadsTheBalancesAndARefusalExplainsItself) 
         {"already", "error", "alreadyCharacter", false},
         {"notEnough", "yetersizTP", "yetersizTPContent", false},
         {"", "yetersizTP", "yetersizTPContent", false},
+        {"notSaved", "error", "notSavedDesc", false},  // the server could not store it
         {"true", "", "", true},
     };
     for (const auto& c : cases) {

@@ -120,17 +120,21 @@ TEST_F(Eggs, EachKindShowsItsNamePicturesAndPricesAndOnlyTheBrownEggSellsForTp) 
     }
 }
 
-TEST_F(Eggs, ARefusalShowsItsCurrencysMessageAndAnUnknownCurrencyNone) {
+TEST_F(Eggs, ARefusalShowsItsCurrencysMessageAnUnknownCurrencyNoneAndAnUnsavedOneAnError) {
     open();
     struct Case {
         json answer;
         const char* title;  // "" for none
+        const char* content;
     } cases[] = {
         {{{"response", "notEnough"}, {"birim", "ruby"}, {"kazanilanlar", json::array()}},
-         "yetersizRuby"},
-        {{{"response", "false"}, {"birim", "tevi"}}, "yetersizTP"},
-        {{{"response", "notEnough"}, {"birim", "gold"}}, ""},
-        {{{"response", "false"}}, ""},
+         "yetersizRuby",
+         "yetersizRubyContent"},
+        {{{"response", "false"}, {"birim", "tevi"}}, "yetersizTP", "yetersizTPContent"},
+        {{{"response", "notEnough"}, {"birim", "gold"}}, "", ""},
+        {{{"response", "false"}}, "", ""},
+        // The server could not store the purchase: not a shortage of either currency.
+        {{{"response", "notSaved"}, {"birim", "ruby"}}, "error", "notSavedDesc"},
     };
     for (const auto& c : cases) {
         h->server().clearEmitted();
@@ -140,7 +144,7 @@ TEST_F(Eggs, ARefusalShowsItsCurrencysMessageAndAnUnknownCurrencyNone) {
         EXPECT_EQ(openingPopup(), nullptr) << c.answer;
         if (*c.title) {
             EXPECT_EQ(popupTitle(), title(c.title)) << c.answer;
-            EXPECT_TRUE(h->showsText(text(std::string(c.title) + "Content"))) << c.answer;
+            EXPECT_TRUE(h->showsText(text(c.content))) << c.answer;
             closeMessage();
         } else {
             EXPECT_TRUE(h->popups().empty()) << c.answer;

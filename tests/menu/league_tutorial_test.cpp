@@ -124,7 +124,7 @@ struct ThreeButtonTour : ::testing::Test {
         std::vector<Node*> roots;
         for (const auto& child : h->world().sceneRoot().children()) roots.push_back(child.get());
         tour->bindNodes(NodeBinder("Scenes/TourStage", "test", roots));
-        h->runUntil([] { return false; }, 0.2);
+        h->settle(0.2);
         h->server().clearEmitted();
     }
     /// The step on show: "opening", "1" ... by the boxes, and which buttons are drawn above.
@@ -140,7 +140,7 @@ struct ThreeButtonTour : ::testing::Test {
         return out;
     }
     int reports() {
-        h->runUntil([] { return false; }, 0.2);
+        h->settle(0.2);
         return h->server().countEmitted("tutorialCompleted");
     }
 };

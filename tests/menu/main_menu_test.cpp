@@ -57,7 +57,7 @@ struct Menu : ::testing::Test {
     Pager& pager() { return *h->world().findByName("PageSwipeContainer")->getComponent<Pager>(); }
     /// The requests sent since the last clear, tracking events left out.
     std::vector<std::string> requests() {
-        h->runUntil([] { return false; }, 0.2);
+        h->settle(0.2);
         std::vector<std::string> out;
         for (const auto& name : h->server().emittedNames()) {
             if (name != "playerEvent") out.push_back(name);
@@ -348,6 +348,7 @@ TEST_F(Menu, PromotionCodeAnswersShowTheirMessagesAndFalseReadsAsAWrongCode) {
         {"false", "promoCode_wrongCode"},
         {"alreadyUsed", "promoCode_alreadyUsed"},
         {"timeWrong", "promoCode_timeWrong"},
+        {"notSaved", "notSavedDesc"},  // the server could not store it
         {"somethingElse", ""},
     };
     for (const auto& a : answers) {

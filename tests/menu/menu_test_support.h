@@ -42,9 +42,7 @@ struct MenuTest : ::testing::Test {
         h->server().clearEmitted();
     }
     /// Lets the session deliver what the menu sent.
-    void settle(double seconds = 0.2) {
-        h->runUntil([] { return false; }, seconds);
-    }
+    void settle(double seconds = 0.2) { h->settle(seconds); }
     /// The requests sent since the last clear, tracking events and the watchdog's probes left
     /// out.
     std::vector<std::string> requests() {

@@ -12,6 +12,8 @@
 #include <optional>
 #include <thread>
 
+#include "loopback_ws_server.h"
+
 namespace wordsky::net {
 namespace {
 
@@ -223,6 +225,18 @@ TEST_F(HttpClientTest, RefusesSchemesOtherThanHttp) {
     ASSERT_TRUE(response.has_value());
     EXPECT_FALSE(response->completed);
     EXPECT_TRUE(response->body.empty());
+}
+
+TEST_F(HttpClientTest, RefusesAServerWhoseCertificateIsNotTrustedAndSaysWhy) {
+    // The TLS handshake is refused before any request goes out, whatever the server serves.
+    const test::LoopbackWsServer tls{test::makeSelfSignedCertificate("localhost")};
+    client.get("https://localhost:" + std::to_string(tls.port()) + "/remote-config.json", keep());
+    pollUntil(client, response);
+    ASSERT_TRUE(response.has_value());
+    EXPECT_FALSE(response->completed);
+    EXPECT_EQ(response->status, 0);
+    EXPECT_TRUE(response->body.empty());
+    EXPECT_NE(response->error.find("certificate"), std::string::npos) << response->error;
 }
 
 TEST_F(HttpClientTest, ACancelledRequestNeverCallsBack) {

@@ -61,5 +61,22 @@ INSTANTIATE_TEST_SUITE_P(NotRecordArrays, JsonHelperRejects,
                                            R"([{"id":"three"}])", R"([{"completed":1}])",
                                            R"([{"rewards":{}}])"));
 
+// A number no record field holds: an integer field would get it wrapped round, or for a
+// fraction undefined.
+INSTANTIATE_TEST_SUITE_P(NumbersBeyondTheRecords, JsonHelperRejects,
+                         ::testing::Values(R"([{"id":1e20}])", R"([{"id":2147483648}])",
+                                           R"([{"id":-2147483649}])", R"([{"id":4294967296}])",
+                                           R"([{"progress":-3e9}])",
+                                           R"([{"rewards":[{"amount":18446744073709551615}]}])"));
+
+TEST(JsonHelper, ReadsNumbersAtTheEndsOfTheRange) {
+    const auto records = JsonHelper::getJsonArray<Achivements>(
+        R"([{"id":2147483647,"progress":-2147483648.0},{"id":-2147483648,"progress":0.5}])");
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].id, 2147483647);
+    EXPECT_DOUBLE_EQ(records[0].progress, -2147483648.0);
+    EXPECT_EQ(records[1].id, -2147483648);
+}
+
 }  // namespace
 }  // namespace wordsky::net

@@ -143,6 +143,56 @@ TEST(WorldSprites, AreDrawnThroughTheCameraUnderTheUi) {
     std::filesystem::remove_all(sprites);
 }
 
+TEST(Culling, PagesBesideTheShownOneAreNotCompositedAndComeBackWithoutARedraw) {
+    RenderWorld rw;
+    rw.loadXml(canvasWith(R"(<node name="Pages" anchor="0.5,0.5" size="1080,1920">
+  <Pager content="Content"/>
+  <node name="Content" anchorMin="0,0" anchorMax="1,1">
+    <node name="Red" anchorMin="0,0" anchorMax="1,1"><Image color="#FF0000"/></node>
+    <node name="Green" anchorMin="0,0" anchorMax="1,1"><Image color="#00FF00"/></node>
+  </node>
+</node>)"));
+    rw.frame();
+    rw.frame();
+    // The two pages are told apart by their colour.
+    auto composited = [&](Color tint) {
+        for (const Layer& layer : rw.renderer().composer()->layers()) {
+            const auto* look = std::get_if<ImageLook>(&layer.texture->look.content);
+            if (look && look->tint == tint) return true;
+        }
+        return false;
+    };
+    const Color redPage{1.0f, 0.0f, 0.0f, 1.0f}, greenPage{0.0f, 1.0f, 0.0f, 1.0f};
+    EXPECT_TRUE(composited(redPage));
+    EXPECT_FALSE(composited(greenPage)) << "the page beside, out of the clip";
+    EXPECT_EQ(red(rw.pixelAt(540, 960)), 255);
+    const auto drawn = rw.renderer().redrawCount();
+    rw.node("Canvas/Pages").getComponent<Pager>()->select(1, true);
+    rw.frame();
+    rw.frame();
+    EXPECT_TRUE(composited(greenPage));
+    EXPECT_FALSE(composited(redPage));
+    EXPECT_EQ(green(rw.pixelAt(540, 960)), 255);
+    EXPECT_EQ(rw.renderer().redrawCount(), drawn) << "its texture was kept while out of sight";
+}
+
+TEST(Occlusion, AFullScreenOpaquePictureHidesWhatLiesUnderItAndLaterLayersStillBlend) {
+    RenderWorld rw;
+    rw.loadXml(R"(<scene><node name="Main Camera"><Camera background="#0000FF"/></node>
+<node name="Canvas"><Canvas/>
+  <node name="Under" anchor="0.5,0.5" size="400,400"><Image color="#00FF00"/></node>
+  <node name="Background"><Image color="#000000"/></node>
+  <node name="Veil" anchor="0.5,0.5" size="400,400"><Image color="#FF000080"/></node>
+  <node name="Solid" anchor="0.5,0.5" pos="0,400" size="200,200"><Image color="#FFFFFF"/></node>
+</node></scene>)");
+    rw.frame();
+    const std::uint32_t veiled = rw.pixelAt(540, 960);
+    EXPECT_NEAR(red(veiled), 128, 2) << "half of the red over black";
+    EXPECT_EQ(green(veiled), 0) << "the green square under the background stays hidden";
+    EXPECT_EQ(rw.pixelAt(540 + 300, 960) & 0xFFFFFF, 0u) << "black, not the camera's blue";
+    EXPECT_EQ(rw.pixelAt(540, 960 + 400) & 0xFFFFFF, 0xFFFFFFu) << "an opaque square, copied";
+}
+
 TEST(Dropdowns, TheOpenListCoversLaterElements) {
     RenderWorld rw;
     rw.loadXml(

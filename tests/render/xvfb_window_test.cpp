@@ -10,10 +10,10 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <sstream>
 
 #include "engine/sdl/sdl_window.h"
 #include "engine/ui/controls.h"
+#include "harness/virtual_display.h"
 #include "render/render_test_support.h"
 
 // Xlib's macros (None, Bool, Status) come last so that they reach no other header.
@@ -23,55 +23,8 @@
 namespace wordsky::testing {
 namespace {
 
-bool onPath(const std::string& program) {
-    std::stringstream path(std::getenv("PATH") ? std::getenv("PATH") : "");
-    std::string dir;
-    while (std::getline(path, dir, ':')) {
-        if (::access((std::filesystem::path(dir) / program).c_str(), X_OK) == 0) return true;
-    }
-    return false;
-}
-
-pid_t spawn(const std::vector<std::string>& args, int keepFd = -1) {
-    const pid_t pid = ::fork();
-    if (pid != 0) return pid;
-    for (int fd = 3; fd < 256; ++fd) {
-        if (fd != keepFd) ::close(fd);
-    }
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-}
-
-// An X server of our own on a free display, which it picks and tells us.
-class VirtualDisplay {
-  public:
-    VirtualDisplay() {
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        pid_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x1000x24",
-                      "-nolisten", "tcp"},
-                     fds[1]);
-        ::close(fds[1]);
-        char buf[16] = {};
-        const ssize_t n = ::read(fds[0], buf, sizeof buf - 1);
-        ::close(fds[0]);
-        if (n > 0)
-            display_ = ":" + std::string(buf, static_cast<std::size_t>(n - (buf[n - 1] == '\n')));
-    }
-    ~VirtualDisplay() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    const std::string& name() const { return display_; }
-
-  private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
+using harness::onPath;
+using harness::VirtualDisplay;
 
 // What a window manager sends when the player clicks the close button. Xlib is taken
 // from the process (SDL loaded it) so that the tests need no link flags of their own.
@@ -144,8 +97,9 @@ TEST(XvfbWindow, OpensTakesAnXdotoolClickAndClosesCleanly) {
     ASSERT_TRUE(runUntil(*window, rw.world(), [&] { return ++frames > 10; }));  // mapped and drawn
 
     // The middle of the window is the middle of the button.
-    const pid_t xdotool = spawn({"xdotool", "search", "--sync", "--name", title, "mousemove",
-                                 "--window", "%1", "270", "480", "click", "1"});
+    const pid_t xdotool =
+        harness::spawnProgram({"xdotool", "search", "--sync", "--name", title, "mousemove",
+                               "--window", "%1", "270", "480", "click", "1"});
     EXPECT_TRUE(runUntil(*window, rw.world(), [&] { return clicks > 0; }));
     int status = 0;
     ::waitpid(xdotool, &status, 0);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <set>
 
+#include "duel_support.h"
 #include "test_support.h"
 
 namespace wordsky::server::testing {
@@ -149,22 +150,17 @@ TEST_F(CharacterEvents, TwoHundredPurchasesAtOnceSpendEachPriceOnce) {
     EXPECT_EQ(answers.count("already"), 147u);
     EXPECT_EQ(answers.count("notEnough"), 50u) << "Rabbit, 600 TP or 35 rubies";
     EXPECT_EQ(balances(), (json{{"tp", "0"}, {"ruby", "10"}}));
-    EXPECT_EQ(countFromOutside(server.folder() / "server.sqlite",
-                               "SELECT COUNT(*) FROM player_characters"),
-              3);
+    EXPECT_EQ(
+        countFromOutside(server.settings().databasePath, "SELECT COUNT(*) FROM player_characters"),
+        3);
 }
 
 TEST_F(CharacterEvents, APlayerWhoseCharacterLeftTheListGetsTheDefaultAtTheNextLogin) {
     // As players stored before the list: their character, "Explorer", had no picture.
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((server.folder() / "server.sqlite").c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(
-        sqlite3_exec(db, "UPDATE players SET character = 'Explorer'", nullptr, nullptr, nullptr),
-        SQLITE_OK);
-    sqlite3_close(db);
+    writeDatabase(server.settings().databasePath, "UPDATE players SET character = 'Explorer'");
     TestClient again(server.sessionUrl());
     EXPECT_EQ(again.loginGuest("dev-chars")["character"], "Owl");
-    EXPECT_EQ(countFromOutside(server.folder() / "server.sqlite",
+    EXPECT_EQ(countFromOutside(server.settings().databasePath,
                                "SELECT COUNT(*) FROM players WHERE character = 'Owl'"),
               1);
 }

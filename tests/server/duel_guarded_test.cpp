@@ -76,13 +76,15 @@ class DuelGuardedTest : public ::testing::Test {
                          {{"username", nickname}, {"gender", "1"}});
         return c;
     }
-    /// Runs the event loop until `done` holds, for at most `limit`.
+    /// Runs the event loop until `done` holds, for at most `limit`. The units of the turn the
+    /// loop stopped in commit, as they would at the end of that turn.
     bool runUntil(const std::function<bool()>& done,
                   std::chrono::milliseconds limit = std::chrono::seconds(5)) {
         auto deadline = std::chrono::steady_clock::now() + limit;
         while (!done() && std::chrono::steady_clock::now() < deadline) {
             io.restart();
             io.run_for(std::chrono::milliseconds(5));
+            server->commitBatch();
         }
         return done();
     }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "duel_support.h"
+#include "server/store/database.h"
 
 namespace wordsky::server::testing {
 namespace {
@@ -17,7 +18,7 @@ class DuelInvitationTest : public ::testing::Test {
     ServerFixture server{
         std::filesystem::temp_directory_path() / ("wsk-invite-" + std::to_string(::getpid())),
         fastDuelSettings()};
-    std::filesystem::path database() const { return server.folder() / "server.sqlite"; }
+    std::filesystem::path database() const { return server.settings().databasePath; }
 
     void befriend(const DuelPlayer& a, const DuelPlayer& b) {
         const long long x = std::stoll(a.id), y = std::stoll(b.id);
@@ -187,15 +188,15 @@ TEST_F(DuelInvitationTest, AFriendWhoIsNotConnectedGetsAPushAndAcceptsFromIt) {
     EXPECT_EQ(readDatabase(database(), "SELECT COUNT(*) FROM push_outbox WHERE player_id = " +
                                            b.id + " AND notification_type = 'game_invite'"),
               1);
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(database().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, "SELECT game_id, sender_name FROM push_outbox", -1, &stmt, nullptr);
-    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
-    std::string gameId = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-    std::string sender = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
+    std::string gameId;
+    std::string sender;
+    {
+        Database db(database());
+        Statement stmt = db.prepare("SELECT game_id, sender_name FROM push_outbox");
+        ASSERT_TRUE(stmt.step());
+        gameId = stmt.columnText(0);
+        sender = stmt.columnText(1);
+    }
     EXPECT_EQ(sender, "Alpha one");
 
     b.reconnect(server);

@@ -24,7 +24,7 @@ class DuelPlayTest : public ::testing::Test {
   protected:
     ServerFixture server{folderFor(::testing::UnitTest::GetInstance()->current_test_info()->name()),
                          fastDuelSettings()};
-    std::filesystem::path database() const { return server.folder() / "server.sqlite"; }
+    std::filesystem::path database() const { return server.settings().databasePath; }
 };
 
 TEST_F(DuelPlayTest, TheQueuePairsLearnersOfOneLanguageFirstComeFirstServed) {

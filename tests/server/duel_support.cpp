@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "server/store/database.h"
+
 namespace wordsky::server::testing {
 
 using nlohmann::json;
@@ -78,6 +80,11 @@ sqlite3* openFile(const std::filesystem::path& file) {
 }  // namespace
 
 void writeDatabase(const std::filesystem::path& file, const std::string& sql) {
+    if (Database::isServerLocation(file.string())) {
+        Database db(file);
+        db.execFixed(sql);
+        return;
+    }
     sqlite3* db = openFile(file);
     char* error = nullptr;
     int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
@@ -88,6 +95,7 @@ void writeDatabase(const std::filesystem::path& file, const std::string& sql) {
 }
 
 std::int64_t readDatabase(const std::filesystem::path& file, const std::string& sql) {
+    if (Database::isServerLocation(file.string())) return countFromOutside(file, sql);
     sqlite3* db = openFile(file);
     sqlite3_stmt* stmt = nullptr;
     std::int64_t value = -1;

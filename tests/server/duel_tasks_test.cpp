@@ -51,7 +51,7 @@ TEST(DuelTasks, TheWinnersDuelAndBothPlayersAnswersAreCounted) {
     EXPECT_EQ(named(*a, "getQuests", "takeQuests", "quests", "daily-duels")["now_value"], 1);
     // Words repeat over a long duel of the test's twelve words; each counts once.
     const std::int64_t distinct =
-        readDatabase(server.folder() / "server.sqlite",
+        readDatabase(server.settings().databasePath,
                      "SELECT COUNT(DISTINCT word_id) FROM portfolio WHERE correct > 0 AND "
                      "player_id = " +
                          a.id);

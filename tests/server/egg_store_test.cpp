@@ -75,26 +75,30 @@ class EggStore : public ::testing::Test {
 TEST_F(EggStore, EachAnswerAndWhatAPurchaseGrants) {
     start(400, 100);
     // The shipped prices: brown 350 TP or 25 rubies; blue 60, green 130 and purple 210 rubies.
+    // An egg's rewards are drawn, so whether a second one is affordable follows the balance.
     struct Step {
         const char* currency;
         const char* egg;
-        const char* response;
-        std::int64_t tpPaid;
-        std::int64_t rubyPaid;
+        std::int64_t price;  // 0: not for sale in that currency
     } steps[] = {
-        {"tevi", "1", "true", 350, 0},     {"tevi", "1", "notEnough", 0, 0},
-        {"tevi", "2", "notForSale", 0, 0}, {"tevi", "4", "notForSale", 0, 0},
-        {"ruby", "3", "notEnough", 0, 0},  {"ruby", "2", "true", 0, 60},
-        {"ruby", "1", "true", 0, 25},
+        {"tevi", "1", 350}, {"tevi", "1", 350}, {"tevi", "2", 0},  {"tevi", "4", 0},
+        {"ruby", "3", 130}, {"ruby", "2", 60},  {"ruby", "1", 25},
     };
     auto [tp, ruby] = balances();
     std::array<int, 3> expectedJokers = {0, 0, 0};
+    std::set<std::string> responses;
     for (const Step& s : steps) {
         const std::string label = std::string(s.currency) + " egg " + s.egg;
+        const bool inTp = std::string(s.currency) == "tevi";
+        const std::int64_t balance = inTp ? tp : ruby;
+        const std::string expected = s.price == 0         ? "notForSale"
+                                     : balance >= s.price ? "true"
+                                                          : "notEnough";
         json answer = buy(s.currency, s.egg);
-        EXPECT_EQ(answer["response"], s.response) << label;
+        EXPECT_EQ(answer["response"], expected) << label;
+        responses.insert(answer.value("response", ""));
         EXPECT_EQ(answer["birim"], s.currency) << label;
-        const bool bought = std::string(s.response) == "true";
+        const bool bought = expected == "true";
         ASSERT_EQ(answer["kazanilanlar"].size(), bought ? 1u : 0u) << label;
         Totals won = totalsOf(answer);
         if (bought) {
@@ -102,12 +106,15 @@ TEST_F(EggStore, EachAnswerAndWhatAPurchaseGrants) {
             EXPECT_EQ(egg["eggName"], s.egg) << label;
             EXPECT_GE(egg["reward"].size(), 1u) << label;
         }
-        tp += won.tp - s.tpPaid;
-        ruby += won.ruby - s.rubyPaid;
+        const std::int64_t paid = bought ? s.price : 0;
+        tp += won.tp - (inTp ? paid : 0);
+        ruby += won.ruby - (inTp ? 0 : paid);
         for (int j = 0; j < 3; ++j) expectedJokers[j] += static_cast<int>(won.jokers[j]);
         EXPECT_EQ(balances(), std::make_pair(tp, ruby)) << label;
     }
     EXPECT_EQ(jokers(), expectedJokers);
+    // 100 rubies and at most 24 won from a brown egg never reach the green egg's 130.
+    EXPECT_EQ(responses, (std::set<std::string>{"true", "notEnough", "notForSale"}));
 }
 
 TEST_F(EggStore, AGiftedEggOpensBeforeOneIsPaidFor) {
@@ -160,14 +167,17 @@ TEST_F(EggStore, BadRequestsChangeNothingAndWriteOneLine) {
     EXPECT_EQ(jokers(), (std::array<int, 3>{0, 0, 0}));
 }
 
-TEST_F(EggStore, AFailedCommitTakesThePriceWithTheRewards) {
+TEST_F(EggStore, AFailedCommitTakesThePriceWithTheRewardsAndIsAnsweredNotSaved) {
     start(1000, 0);
     LogCapture log;
     disk.setFull(true);
     client->emit("magazaSatinAl", {{"birim", "tevi"}, {"urun", "1"}});
     client->sync();
     disk.setFull(false);
-    EXPECT_FALSE(client->hasQueued("magazaSatinAlResponse"));
+    const auto told = client->waitFor("magazaSatinAlResponse");
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->value("response", ""), "notSaved") << "never a success";
+    EXPECT_EQ(told->value("kazanilanlar", json::array()), json::array());
     EXPECT_EQ(log.linesWith("event_failed").size(), 1u);
     EXPECT_EQ(balances(), std::make_pair(std::int64_t{1000}, std::int64_t{0}));
     EXPECT_EQ(jokers(), (std::array<int, 3>{0, 0, 0}));
@@ -206,7 +216,7 @@ TEST_F(EggStore, TwoHundredPurchasesAtOnceNeverSpendMoreThanTheBalance) {
     EXPECT_GT(bought, 0);
     EXPECT_LT(bought, 200) << "the balances ran out";
     EXPECT_EQ(balances(), std::make_pair(tp, ruby));
-    const auto file = server.folder() / "server.sqlite";
+    const auto file = server.settings().databasePath;
     EXPECT_EQ(countFromOutside(file, "SELECT tp FROM players WHERE account_kind <> 'bot'"), tp);
     EXPECT_EQ(countFromOutside(file, "SELECT ruby FROM players WHERE account_kind <> 'bot'"), ruby);
 }

@@ -7,6 +7,7 @@ namespace wordsky::server::testing {
 namespace {
 
 std::atomic<bool> gFull{false};
+std::atomic<bool> gReadOnly{false};
 sqlite3_vfs* gSystem = nullptr;
 
 /// Our file record, followed in the same allocation by the system VFS's own.
@@ -31,12 +32,15 @@ int shimRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
 }
 int shimWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
     if (gFull.load()) return SQLITE_FULL;
+    if (gReadOnly.load()) return SQLITE_IOERR_WRITE;
     return methods(f)->xWrite(real(f), buffer, amount, offset);
 }
 int shimTruncate(sqlite3_file* f, sqlite3_int64 size) {
+    if (gReadOnly.load()) return SQLITE_IOERR_TRUNCATE;
     return methods(f)->xTruncate(real(f), size);
 }
 int shimSync(sqlite3_file* f, int flags) {
+    if (gReadOnly.load()) return SQLITE_IOERR_FSYNC;
     return methods(f)->xSync(real(f), flags);
 }
 int shimFileSize(sqlite3_file* f, sqlite3_int64* size) {
@@ -120,6 +124,7 @@ FaultyDisk::FaultyDisk() {
     vfs_.szOsFile = static_cast<int>(sizeof(ShimFile)) + gSystem->szOsFile;
     vfs_.xOpen = shimOpen;
     gFull = false;
+    gReadOnly = false;
     sqlite3_vfs_register(&vfs_, 1);
 }
 
@@ -128,10 +133,15 @@ FaultyDisk::~FaultyDisk() {
     sqlite3_vfs_register(gSystem, 1);
     gSystem = nullptr;
     gFull = false;
+    gReadOnly = false;
 }
 
 void FaultyDisk::setFull(bool full) {
     gFull = full;
+}
+
+void FaultyDisk::setReadOnly(bool readOnly) {
+    gReadOnly = readOnly;
 }
 
 }  // namespace wordsky::server::testing

@@ -101,21 +101,10 @@ TEST(RefusalLines, RefusedWebRequestsAreCountedAndTheirQueryIsNotWritten) {
 
 /// Tracking events stored in the fixture's database: how many and the longest.
 std::pair<int, int> storedTracking(const ServerFixture& server) {
-    sqlite3* db = nullptr;
-    std::pair<int, int> result{-1, -1};
-    std::string path = (server.folder() / "server.sqlite").string();
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(db,
-                           "SELECT COUNT(*), COALESCE(MAX(LENGTH(event)), 0) FROM player_events",
-                           -1, &s, nullptr);
-        if (s && sqlite3_step(s) == SQLITE_ROW) {
-            result = {sqlite3_column_int(s, 0), sqlite3_column_int(s, 1)};
-        }
-        sqlite3_finalize(s);
-    }
-    sqlite3_close(db);
-    return result;
+    const auto& database = server.settings().databasePath;
+    return {static_cast<int>(countFromOutside(database, "SELECT COUNT(*) FROM player_events")),
+            static_cast<int>(countFromOutside(
+                database, "SELECT COALESCE(MAX(LENGTH(event)), 0) FROM player_events"))};
 }
 
 TEST(TrackingEvents, SizeAndCountPerMinuteOfAPlayerAreBounded) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "duel_support.h"
 #include "test_support.h"
 
 namespace wordsky::server::testing {
@@ -12,14 +13,7 @@ namespace {
 using nlohmann::json;
 
 void writeFromOutside(const std::filesystem::path& file, const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    sqlite3_busy_timeout(db, 5000);
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
-        << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
+    writeDatabase(file, sql);
 }
 
 std::vector<std::string> names(const json& list) {
@@ -75,7 +69,7 @@ class FriendEventsTest : public ::testing::Test {
         }
         return answer.empty() ? "none" : answer;
     }
-    std::filesystem::path database() const { return server.folder() / "server.sqlite"; }
+    std::filesystem::path database() const { return server.settings().databasePath; }
 };
 
 TEST_F(FriendEventsTest, SearchFindsTheLiteralTextInAnyCaseExactNameFirst) {

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <chrono>
 
 #include "faulty_disk.h"
@@ -105,6 +106,7 @@ class GuardedWorkTest : public ::testing::Test {
     void runTimers() {
         io.restart();
         io.run_for(std::chrono::seconds(5));
+        server->commitBatch();
     }
 };
 
@@ -167,6 +169,89 @@ TEST_F(GuardedWorkTest, ARolledBackEventLeavesItsConnectionAndOthersAsTheyWere) 
     EXPECT_EQ(first.last("checkConnectionResponse")["response"], "true");
 }
 
+TEST_F(GuardedWorkTest,
+       AWriteTheDiskRefusesIsAnsweredAsNotSavedNeverAsASuccessAndWorksOnceItIsBack) {
+    struct Fault {
+        const char* what;
+        void (FaultyDisk::*set)(bool);
+    } faults[] = {{"full disk", &FaultyDisk::setFull},
+                  {"read-only file system", &FaultyDisk::setReadOnly}};
+    struct Case {
+        const char* event;
+        json data;
+        const char* reply;
+        const char* stored;  ///< what the write changes, read from outside
+        bool toldNotSaved;   ///< the reply has a failure form; else nothing is answered
+        bool answered;       ///< the reply also comes when the write is stored
+    } cases[] = {
+        {"addVisionForAdd", json::object(), "visionEnergy",
+         "SELECT vision_energy FROM players WHERE id = ?1", false, true},
+        {"promoCode",
+         {{"code", "WORDSKY-TP"}},
+         "promoCode",
+         "SELECT tp FROM players WHERE id = ?1",
+         true,
+         true},
+        {"karakterSatinal",
+         {{"characterName", "Fox"}},
+         "karakterSatinalResponse",
+         "SELECT COUNT(*) FROM player_characters WHERE player_id = ?1",
+         true,
+         true},
+        {"newUserPopup",
+         {{"gender", "1"}},  // with a nickname of the case's own
+         "loginResponse",
+         "SELECT COUNT(*) FROM players WHERE id = ?1 AND nickname_key IS NOT NULL",
+         true,
+         false},
+        {"magazaSatinAl",
+         {{"birim", "ruby"}, {"urun", "1"}},  // a brown egg: 25 rubies, at most 24 back
+         "magazaSatinAlResponse",
+         "SELECT ruby FROM players WHERE id = ?1",
+         true,
+         true},
+    };
+    const auto file = folder / "server.sqlite";
+    int n = 0;
+    for (const Fault& fault : faults) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(fault.what) + ": " + k.event);
+            Client c = open();
+            login(c, "device-fault-" + std::to_string(n++));
+            const std::int64_t player = *c.session->playerId();
+            server->dispatch(c.id(), "promoCode", {{"code", "WORDSKY-RUBY"}});  // pays for Fox
+            json data = k.data;
+            if (std::string(k.event) == "newUserPopup")
+                data["username"] = "Faulty" + std::to_string(n);
+            const std::int64_t before = countFromOutside(file, k.stored, {player});
+            c.inbox->clear();
+            LogCapture log;
+            (disk.*fault.set)(true);
+            server->dispatch(c.id(), k.event, data);
+            (disk.*fault.set)(false);
+            if (k.toldNotSaved) {
+                ASSERT_TRUE(c.got(k.reply));
+                EXPECT_EQ(c.last(k.reply)["response"], "notSaved");
+                if (std::string(k.event) == "magazaSatinAl") {
+                    EXPECT_EQ(c.last(k.reply)["birim"], "ruby") << "the popup of the currency";
+                }
+                c.inbox->clear();
+            } else {
+                EXPECT_FALSE(c.got(k.reply));
+            }
+            EXPECT_EQ(countFromOutside(file, k.stored, {player}), before);
+            EXPECT_EQ(log.linesWith("event_failed").size(), 1u);
+
+            server->dispatch(c.id(), k.event, data);
+            ASSERT_EQ(c.got(k.reply), k.answered);
+            if (k.answered && k.toldNotSaved) {
+                EXPECT_EQ(c.last(k.reply)["response"], "true");
+            }
+            EXPECT_NE(countFromOutside(file, k.stored, {player}), before);
+        }
+    }
+}
+
 TEST_F(GuardedWorkTest, TimerWorkRunsAsOneGuardedUnit) {
     Client c = open();
     login(c, "device-timer");
@@ -206,6 +291,149 @@ TEST_F(GuardedWorkTest, TimerWorkRunsAsOneGuardedUnit) {
     }
     runTimers();
     EXPECT_FALSE(ran);
+}
+
+// The units of one turn of the event loop share one commit, each in a savepoint of its own.
+class BatchedWorkTest : public GuardedWorkTest {
+  protected:
+    std::int64_t storedTp(std::int64_t player) {
+        return countFromOutside(folder / "server.sqlite",
+                                "SELECT tp FROM players WHERE id = " + std::to_string(player));
+    }
+    /// Runs `turn` as handlers of one turn of the loop, then the loop until it is idle.
+    void inOneTurn(const std::vector<std::function<void()>>& turn) {
+        io.restart();
+        for (const auto& handler : turn) boost::asio::post(io, handler);
+        io.run();
+    }
+};
+
+TEST_F(BatchedWorkTest, AFailingUnitUndoesOnlyItselfAndTheOthersAreAnsweredAfterTheCommit) {
+    Client a = open();
+    Client b = open();
+    login(a, "device-a");
+    login(b, "device-b");
+    const std::int64_t playerA = *a.session->playerId();
+    const std::int64_t playerB = *b.session->playerId();
+    a.inbox->clear();
+    b.inbox->clear();
+    a.storedPlayersOnArrival->clear();
+
+    LogCapture log;
+    bool heldUntilTheTurnEnds = false;
+    inOneTurn({
+        [&] {
+            server->runGuarded({"test_a", a.id()}, [&] {
+                server->players().addTp(playerA, 30);
+                a.session->emit("paid");
+            });
+        },
+        [&] {
+            // Stored, told and a flag set, then it fails: all of it is undone, alone.
+            server->runGuarded({"test_b", b.id()}, [&] {
+                server->players().addTp(playerB, 40);
+                b.session->emit("paid");
+                b.session->setInBackground(true);
+                throw std::runtime_error("the handler tripped");
+            });
+        },
+        [&] { server->dispatch(b.id(), "getTPandRuby", json::object()); },
+        [&] {
+            // Still the same turn: the kept units are neither stored nor answered yet.
+            heldUntilTheTurnEnds = a.inbox->empty() && b.inbox->empty() && storedTp(playerA) == 0;
+        },
+    });
+    EXPECT_TRUE(heldUntilTheTurnEnds);
+    ASSERT_TRUE(a.got("paid"));
+    EXPECT_EQ(storedTp(playerA), 30);
+    EXPECT_FALSE(b.got("paid"));
+    EXPECT_FALSE(b.session->inBackground());
+    EXPECT_EQ(storedTp(playerB), 0);
+    // The event after the failed one in the same turn was answered, from the kept state.
+    ASSERT_TRUE(b.got("myTPandRuby"));
+    EXPECT_EQ(b.last("myTPandRuby")["tp"], "0");
+    std::vector<std::string> lines = log.linesWith("event_failed");
+    ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(log.linesSince(0));
+    EXPECT_NE(lines[0].find("event=test_b"), std::string::npos) << lines[0];
+}
+
+TEST_F(BatchedWorkTest, TheRepliesOfATurnLeaveOnlyOnceItsWritesAreCommitted) {
+    Client first = open();
+    Client second = open();
+    inOneTurn({[&] { login(first, "device-one"); }, [&] { login(second, "device-two"); }});
+    ASSERT_TRUE(first.got("loginResponse") && second.got("loginResponse"));
+    // Both players were in the file, for every reader, when either client heard of them.
+    EXPECT_EQ(*first.storedPlayersOnArrival, std::vector<std::int64_t>{2});
+    EXPECT_EQ(*second.storedPlayersOnArrival, std::vector<std::int64_t>{2});
+    EXPECT_NE(first.last("loginResponse")["userID"], second.last("loginResponse")["userID"]);
+}
+
+TEST_F(BatchedWorkTest, ATurnWhoseCommitFailsAnswersNoneOfItsEventsAndUndoesThemAll) {
+    Client first = open();
+    Client second = open();
+    LogCapture log;
+    disk.setFull(true);
+    inOneTurn({[&] { login(first, "device-one"); }, [&] { login(second, "device-two"); }});
+    disk.setFull(false);
+    EXPECT_TRUE(first.inbox->empty());
+    EXPECT_TRUE(second.inbox->empty());
+    EXPECT_FALSE(first.session->playerId());
+    EXPECT_FALSE(second.session->playerId());
+    // One line for each event of the turn.
+    std::vector<std::string> lines = log.linesWith("event_failed");
+    ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(log.linesSince(0));
+    EXPECT_NE(lines[0].find("event=login"), std::string::npos) << lines[0];
+    EXPECT_TRUE(log.linesWith("login session=").empty());
+
+    // Asked again, both are answered, with ids of their own.
+    inOneTurn({[&] { login(first, "device-one"); }, [&] { login(second, "device-two"); }});
+    ASSERT_TRUE(first.got("loginResponse") && second.got("loginResponse"));
+    EXPECT_NE(first.last("loginResponse")["userID"], second.last("loginResponse")["userID"]);
+}
+
+TEST_F(BatchedWorkTest, ASessionThatClosesInTheTurnOfItsEventDoesNotOutliveItsUndo) {
+    Client a = open();
+    login(a, "device-a");
+    // Kept here: once the connection has closed, its session (and a.id()) is gone.
+    const std::uint64_t aId = a.id();
+    Client b = open();
+    LogCapture log;
+    disk.setFull(true);
+    // b's login (undone with the failed commit) moves nothing; a's connection closes meanwhile.
+    inOneTurn(
+        {[&] {
+             server->runGuarded({"test_flag", a.id()}, [&] { a.session->setInBackground(true); });
+         },
+         [&] { server->closeSession(a.id()); }, [&] { login(b, "device-b"); }});
+    disk.setFull(false);
+    EXPECT_EQ(server->session(aId), nullptr);
+    EXPECT_FALSE(b.session->playerId());
+    EXPECT_EQ(log.linesWith("event_failed").size(), 3u)
+        << ::testing::PrintToString(log.linesSince(0));
+}
+
+TEST(BackgroundCheckpoint, KeepsTheWalFromGrowingUnderASteadyStreamOfCommits) {
+    auto folder = scratchFolder("checkpoint");
+    const auto wal = folder / "db.sqlite-wal";
+    {
+        Database db(folder / "db.sqlite");
+        db.execFixed("CREATE TABLE t (x BLOB)");
+        const std::string row(1000, 'x');
+        // About 10,000 pages in all, ten times what wakes the checkpointer: a WAL that is never
+        // started over holds them all, one started over after each pass far fewer (how many
+        // depends on how far the writer runs ahead of the pass).
+        for (int i = 0; i < 400; ++i) {
+            Transaction tx(db);
+            for (int r = 0; r < 100; ++r)
+                db.prepare("INSERT INTO t VALUES (?1)").bind(1, row).run();
+            tx.commit();
+        }
+        EXPECT_GT(db.backgroundCheckpoints(), 0u);
+        EXPECT_LT(std::filesystem::file_size(wal), 6000u * 4096u);
+        // What was copied is in the database file itself.
+        EXPECT_GT(std::filesystem::file_size(folder / "db.sqlite"), 4000u * 4096u);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -33,10 +33,7 @@ class ProgressTest : public ::testing::Test {
         c.emit("getTPandRuby");
         return *c.waitFor("myTPandRuby");
     }
-    static void win(TestClient& c, int episode, int star) {
-        c.emit("episodeComplete",
-               {{"episodeID", std::to_string(episode)}, {"star", std::to_string(star)}});
-    }
+    static void win(TestClient& c, int episode, int star) { c.winEpisode(episode, star); }
 };
 
 TEST_F(ProgressTest, NewPlayerHasEmptyProgressAndZeroBalances) {
@@ -79,6 +76,84 @@ TEST_F(ProgressTest, OnlyTheNextEpisodeOfACategoryCanBeWon) {
     EXPECT_EQ(balances(*c)["tp"], "450");
 }
 
+TEST_F(ProgressTest, AWinIsTakenOnlyWhenTheAnswersSentCanHaveWonIt) {
+    // Episode 1 plays words 3 to 6. "+w" is a right answer to word w, "-w" a wrong one.
+    const std::vector<std::string> clean = {"+3", "+3", "+4", "+4", "+5", "+5", "+6", "+6"};
+    auto with = [&](std::vector<std::string> before, std::vector<std::string> after = {}) {
+        before.insert(before.end(), clean.begin(), clean.end());
+        before.insert(before.end(), after.begin(), after.end());
+        return before;
+    };
+    // Word 3 learned, then `middle`, then the other three learned.
+    auto around = [&](std::vector<std::string> middle) {
+        std::vector<std::string> answers(clean.begin(), clean.begin() + 2);
+        answers.insert(answers.end(), middle.begin(), middle.end());
+        answers.insert(answers.end(), clean.begin() + 2, clean.end());
+        return answers;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> answers;
+        int star;
+        bool taken;
+    } cases[] = {
+        {"no answers at all", {}, 1, false},
+        {"every word right twice", clean, 3, true},
+        {"a word right only once", {"+3", "+3", "+4", "+5", "+5", "+6", "+6"}, 1, false},
+        {"a word last answered wrong", with({}, {"-6"}), 1, false},
+        {"right twice but not in a row",
+         {"+3", "-3", "+3", "+4", "+4", "+5", "+5", "+6", "+6"},
+         1,
+         false},
+        {"an answer to another episode's word last", with({}, {"+9"}), 1, false},
+        // Hearts are lost inside the play: after the first of its last two right answers.
+        {"one wrong answer, three stars", around({"-4"}), 3, false},
+        {"one wrong answer, two stars", around({"-4"}), 2, true},
+        {"a miss between a word's two right answers",
+         {"+3", "-4", "+3", "+4", "+4", "+5", "+5", "+6", "+6"},
+         2,
+         true},
+        {"two wrong answers, two stars", around({"-4", "-5"}), 2, false},
+        {"two wrong answers, one star", around({"-4", "-5"}), 1, true},
+        {"hearts bought back with videos, one star", around({"-4", "-4", "-5", "-6"}), 1, true},
+        // What came before may be an abandoned play of this episode: it costs no heart.
+        {"wrong answers before the play", with({"-3", "-4"}), 3, true},
+        {"an abandoned play of another episode before", with({"-9", "-10", "+9"}), 3, true},
+    };
+    int n = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto c = player("dev-claim-" + std::to_string(n), "Claimant" + std::to_string(n));
+        ++n;
+        for (const std::string& a : k.answers) {
+            c->emit(a[0] == '+' ? "iClickedSingleTrue" : "iClickedSingleFalse",
+                    {{"kelime_id", a.substr(1)}});
+        }
+        c->emit("episodeComplete", {{"episodeID", "1"}, {"star", std::to_string(k.star)}});
+        EXPECT_EQ(balances(*c)["tp"], k.taken ? std::to_string(50 * k.star) : "0");
+        EXPECT_EQ(played(*c)["episodePlayed"].size(), k.taken ? 1u : 0u);
+    }
+}
+
+TEST_F(ProgressTest, EachWinNeedsAPlayOfItsOwnOnItsConnection) {
+    auto c = player("dev-again", "Repeater");
+    win(*c, 1, 3);
+    c->emit("episodeComplete", {{"episodeID", "1"}, {"star", "3"}});  // the same answers again
+    EXPECT_EQ(balances(*c)["tp"], "150");
+
+    // Answers sent on one connection do not win on another.
+    for (int word : {3, 4, 5, 6}) {
+        for (int i = 0; i < 2; ++i)
+            c->emit("iClickedSingleTrue", {{"kelime_id", std::to_string(word)}});
+    }
+    c->sync();
+    auto other = returning("dev-again");
+    other->emit("episodeComplete", {{"episodeID", "1"}, {"star", "3"}});
+    EXPECT_EQ(balances(*other)["tp"], "150");
+    win(*other, 1, 2);
+    EXPECT_EQ(balances(*other)["tp"], "250");
+}
+
 TEST_F(ProgressTest, LevelCategoriesUnlockByProgressAcrossARestart) {
     auto c = player("dev-level", "Climber");
     for (int episode : {1, 2, 3}) win(*c, episode, 3);  // three wins open A1 LEVEL (category 3)
@@ -104,10 +179,11 @@ TEST_F(ProgressTest, ProfileCarriesEveryStatisticKey) {
     json p = *c->waitFor("userProfile");
     EXPECT_EQ(p["lp"], "0");
     EXPECT_EQ(p["tp"], "150");
-    EXPECT_EQ(p["t_kelime"], "2");
-    EXPECT_EQ(p["t_dogru_sayisi"], "2");
+    // The win answered words 3 to 6 right twice each.
+    EXPECT_EQ(p["t_kelime"], "6");
+    EXPECT_EQ(p["t_dogru_sayisi"], "10");
     EXPECT_EQ(p["t_yanlis_sayisi"], "1");
-    EXPECT_EQ(p["basari_orani"], "66.7");
+    EXPECT_EQ(p["basari_orani"], "90.9");
     EXPECT_EQ(p["toplam_oynanan_oyun"], "1");
     EXPECT_EQ(p["galibiyet"], "0");
     EXPECT_EQ(p["maglubiyet"], "0");
@@ -133,6 +209,19 @@ TEST_F(ProgressTest, PortfolioCountsPerWordAndLanguage) {
     auto back = returning("dev-port");  // logs in with target language 1 again
     back->emit("getPortfolyo");
     EXPECT_EQ((*back->waitFor("Portfolyo"))["singlePortfolyo"].size(), 2u);
+}
+
+TEST_F(ProgressTest, SingleAnswersFasterThanAnyGameAnswersAreRefused) {
+    auto c = player("dev-fast", "Speedster");
+    for (int i = 0; i < 61; ++i) c->emit("iClickedSingleTrue", {{"kelime_id", "5"}});
+    c->emit("getPortfolyo");
+    EXPECT_EQ((*c->waitFor("Portfolyo"))["singlePortfolyo"],
+              json::parse(R"([{"kelime_id":5,"language_id":1,"dogru":60,"yanlis":0}])"));
+    // The same player on another connection shares the minute.
+    auto other = returning("dev-fast");
+    other->emit("iClickedSingleFalse", {{"kelime_id", "5"}});
+    other->emit("getPortfolyo");
+    EXPECT_EQ((*other->waitFor("Portfolyo"))["singlePortfolyo"][0]["yanlis"], 0);
 }
 
 TEST_F(ProgressTest, VisionEnergyNeverGoesBelowZero) {
@@ -176,6 +265,9 @@ TEST_F(ProgressTest, TutorialCompletionIsKept) {
 }
 
 TEST_F(ProgressTest, RatingPromptFollowsTheAnswers) {
+    server.stop();
+    server.settings().singleAnswersPerMinute = 1000;  // fourteen wins in a moment
+    server.start();
     auto c = player("dev-rate", "Critic");
     win(*c, 1, 3);
     win(*c, 2, 3);

@@ -52,7 +52,7 @@ class PromoCodeTest : public ::testing::Test {
         return client.waitFor("myTPandRuby").value_or(json::object());
     }
     std::int64_t eggs(const std::string& userId, int kind) {
-        return countFromOutside(server.folder() / "server.sqlite",
+        return countFromOutside(server.settings().databasePath,
                                 "SELECT COALESCE(SUM(count), 0) FROM player_eggs WHERE player_id = "
                                 "?1 AND egg_kind = ?2",
                                 {std::stoll(userId), kind});
@@ -80,7 +80,7 @@ TEST_F(PromoCodeTest, EveryKindOfGiftIsGrantedAndListedForTheCards) {
     for (int kind = 1; kind <= 4; ++kind) EXPECT_EQ(eggs(id, kind), kind) << "egg kind " << kind;
 
     // The gifted episode of the locked level can be played.
-    client->emit("episodeComplete", {{"episodeID", "8"}, {"star", "1"}});
+    client->winEpisode(8, 1);
     EXPECT_EQ(balances(*client)["tp"], "550");
 }
 
@@ -171,13 +171,13 @@ TEST_F(PromoCodeTest, FiftyRedemptionsAtOnceGrantOnce) {
     auto check = connect();
     check->loginGuest("dev-rush");
     EXPECT_EQ(balances(*check)["tp"], "107");
-    EXPECT_EQ(countFromOutside(server.folder() / "server.sqlite",
+    EXPECT_EQ(countFromOutside(server.settings().databasePath,
                                "SELECT COUNT(*) FROM promo_redemptions WHERE player_id = ?1",
                                {std::stoll(id)}),
               2);
 }
 
-TEST_F(PromoCodeTest, AFailedCommitTakesTheRedemptionWithTheGifts) {
+TEST_F(PromoCodeTest, AFailedCommitTakesTheRedemptionWithTheGiftsAndIsAnsweredNotSaved) {
     auto client = connect();
     client->registerGuest("dev-full", "Unlucky");
     LogCapture log;
@@ -185,7 +185,9 @@ TEST_F(PromoCodeTest, AFailedCommitTakesTheRedemptionWithTheGifts) {
     client->emit("promoCode", {{"code", "ALLGIFTS"}});
     client->sync();
     disk.setFull(false);
-    EXPECT_FALSE(client->hasQueued("promoCode"));
+    const auto told = client->waitFor("promoCode");
+    ASSERT_TRUE(told);
+    EXPECT_EQ(*told, (json{{"response", "notSaved"}})) << "never a success, no gifts";
     EXPECT_EQ(log.linesWith("event_failed").size(), 1u);
     EXPECT_EQ(balances(*client), (json{{"tp", "0"}, {"ruby", "0"}}));
 

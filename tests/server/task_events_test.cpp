@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "duel_support.h"
 #include "test_support.h"
 
 namespace wordsky::server::testing {
@@ -45,14 +46,7 @@ json quest(const std::string& id, const std::string& counter, int target) {
 
 /// Writes to the server's database from outside, as another process would.
 void writeFromOutside(const std::filesystem::path& file, const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    sqlite3_busy_timeout(db, 5000);
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
-        << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
+    writeDatabase(file, sql);
 }
 
 class TaskEventsTest : public ::testing::Test {
@@ -113,7 +107,7 @@ class TaskEventsTest : public ::testing::Test {
         c.emit("getTPandRuby");
         return *c.waitFor("myTPandRuby");
     }
-    std::filesystem::path database() const { return server.folder() / "server.sqlite"; }
+    std::filesystem::path database() const { return server.settings().databasePath; }
 };
 
 TEST_F(TaskEventsTest, TheLadderShowsProgressAndEachReachedTargetIsAnnouncedOnce) {
@@ -251,8 +245,8 @@ TEST_F(TaskEventsTest, QuestsRenewWithTheDayAndYesterdaysCannotBeCollected) {
 
 TEST_F(TaskEventsTest, EpisodesWordsAndSharesFeedTheirCounters) {
     auto c = player("dev-feed", "Feeder");
-    c->emit("episodeComplete", {{"episodeID", "1"}, {"star", "2"}});
-    c->emit("episodeComplete", {{"episodeID", "1"}, {"star", "3"}});  // repeats count
+    c->winEpisode(1, 2);  // words 3 to 6, each answered right twice
+    c->winEpisode(1, 3);  // repeats count
     answer(*c, 7);
     answer(*c, 7);         // the same word again: learned once
     answer(*c, 8, false);  // a wrong answer learns nothing
@@ -262,8 +256,8 @@ TEST_F(TaskEventsTest, EpisodesWordsAndSharesFeedTheirCounters) {
     c->emit("visionShareButton");  // no paid photo since the last share: refused
     c->sync();
     EXPECT_EQ(achievementNamed(*c, "episodes")["now_value"], 2);
-    EXPECT_EQ(achievementNamed(*c, "words")["now_value"], 2);
-    EXPECT_EQ(achievementNamed(*c, "answers")["now_value"], 3);
+    EXPECT_EQ(achievementNamed(*c, "words")["now_value"], 4 + 2);
+    EXPECT_EQ(achievementNamed(*c, "answers")["now_value"], 2 * 8 + 3);
     EXPECT_EQ(achievementNamed(*c, "shares")["now_value"], 1);
     EXPECT_EQ(collect(*c, "shares-1"), true);
 }
@@ -315,7 +309,7 @@ TEST_F(TaskEventsTest, StatusIsAJsonBooleanAndBadIdsAreRefusedUnanswered) {
 TEST_F(TaskEventsTest, CountersStartFromWhatAnOlderServerStored) {
     auto c = player("dev-old", "Veteran");
     for (int word = 0; word < 3; ++word) answer(*c, word);
-    c->emit("episodeComplete", {{"episodeID", "1"}, {"star", "2"}});
+    c->winEpisode(1, 2);  // words 3 to 6, each answered right twice
     c->sync();
     c.reset();
     server.stop();
@@ -328,8 +322,8 @@ TEST_F(TaskEventsTest, CountersStartFromWhatAnOlderServerStored) {
     server.start();
     auto back = std::make_unique<TestClient>(server.sessionUrl());
     back->loginGuest("dev-old");
-    EXPECT_EQ(achievementNamed(*back, "answers")["now_value"], 3);
-    EXPECT_EQ(achievementNamed(*back, "words")["now_value"], 3);
+    EXPECT_EQ(achievementNamed(*back, "answers")["now_value"], 3 + 8);
+    EXPECT_EQ(achievementNamed(*back, "words")["now_value"], 3 + 4);
     EXPECT_EQ(achievementNamed(*back, "episodes")["now_value"], 1);
     EXPECT_EQ(questNamed(*back, "daily-answers")["now_value"], 0) << "days start afresh";
 }

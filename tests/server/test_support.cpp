@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -10,13 +11,47 @@
 #include <boost/beast/websocket.hpp>
 
 #include "net/packet.h"
+#include "server/store/database.h"
 
 namespace wordsky::server::testing {
 
 using nlohmann::json;
 
+std::string testDatabaseServer() {
+    const char* url = std::getenv("WORDSKY_TEST_POSTGRES");
+    return url ? url : "";
+}
+
+std::filesystem::path freshTestDatabase(const std::filesystem::path& folder) {
+    std::string server = testDatabaseServer();
+    if (server.empty()) return folder / "server.sqlite";
+    // Parallel test processes share the one server: each fixture takes a schema named after
+    // its process and its own count.
+    static int count = 0;
+    std::string schema =
+        "t" + std::to_string(static_cast<long>(::getpid())) + "_" + std::to_string(++count);
+    {
+        Database db(server);
+        db.execFixed("DROP SCHEMA IF EXISTS " + schema + " CASCADE; CREATE SCHEMA " + schema);
+    }
+    return server + (server.find('?') == std::string::npos ? "?" : "&") +
+           "options=-csearch_path%3D" + schema;
+}
+
 std::int64_t countFromOutside(const std::filesystem::path& file, const std::string& sql,
                               const std::vector<std::int64_t>& params) {
+    if (Database::isServerLocation(file.string())) {
+        try {
+            Database db(file);
+            Statement s = db.prepare(sql);
+            for (std::size_t i = 0; i < params.size(); ++i) {
+                s.bind(static_cast<int>(i + 1), params[i]);
+            }
+            return s.step() ? s.columnInt(0) : -1;
+        } catch (const std::exception&) {
+            return -1;
+        }
+    }
     sqlite3* db = nullptr;
     sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* stmt = nullptr;
@@ -135,7 +170,7 @@ ServerFixture::ServerFixture(std::filesystem::path folder, ServerSettings base)
     std::filesystem::create_directories(folder_ / "content");
     settings_.port = 0;
     settings_.bindAddress = "127.0.0.1";
-    settings_.databasePath = folder_ / "server.sqlite";
+    settings_.databasePath = freshTestDatabase(folder_);
     settings_.contentDir = folder_ / "content";
     settings_.resourcesDir = folder_ / "resources";
     // The shipped store catalog, which a test may overwrite before start().
@@ -327,6 +362,19 @@ std::string TestClient::registerGuest(const std::string& deviceId, const std::st
     emit("changeTargetLanguage", {{"targetLanguage", "1"}});
     sync();
     return reply.value("userID", "");
+}
+
+void TestClient::winEpisode(int episode, int star) {
+    const WordCatalog catalog = testCatalog();
+    const auto& words = catalog.episodeWords().at(static_cast<std::size_t>(episode)).words;
+    for (int wrong = 0; wrong < 3 - star; ++wrong)
+        emit("iClickedSingleFalse", {{"kelime_id", std::to_string(words.front())}});
+    for (int word : words) {
+        for (int right = 0; right < 2; ++right)
+            emit("iClickedSingleTrue", {{"kelime_id", std::to_string(word)}});
+    }
+    emit("episodeComplete",
+         {{"episodeID", std::to_string(episode)}, {"star", std::to_string(star)}});
 }
 
 std::string eventFrame(const std::string& name, const json& data) {

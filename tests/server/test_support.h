@@ -29,8 +29,16 @@ namespace wordsky::server::testing {
 /// 3e % 12 to 3e % 12 + 3 (the duel draws its rounds from these lists).
 WordCatalog testCatalog();
 
+/// The PostgreSQL server the tests run against (WORDSKY_TEST_POSTGRES, a connection URL), or
+/// empty for the default: an SQLite file per test.
+std::string testDatabaseServer();
+/// A new empty database for one fixture: `folder`/server.sqlite, or a schema of its own on the
+/// test PostgreSQL server (its URL then names it).
+std::filesystem::path freshTestDatabase(const std::filesystem::path& folder);
+
 /// One number read by a connection of its own to the database `file`: what any other reader of
-/// the file sees, which in WAL mode is only what has been committed. `params` are bound to ?1,
+/// the file sees, which in WAL mode is only what has been committed (`file` may be the URL of
+/// a PostgreSQL database too). `params` are bound to ?1,
 /// ?2 ... in order; -1 when the query fails or gives no row.
 std::int64_t countFromOutside(const std::filesystem::path& file, const std::string& sql,
                               const std::vector<std::int64_t>& params = {});
@@ -76,6 +84,7 @@ class ServerFixture {
     WordskyServer& server() { return *server_; }
     std::string sessionUrl(int revision = 4) const;
     ServerSettings& settings() { return settings_; }
+    const ServerSettings& settings() const { return settings_; }
     const std::filesystem::path& folder() const { return folder_; }
 
   private:
@@ -132,6 +141,11 @@ class TestClient {
 
     /// A complete player: guest login, nickname, target language. Returns the user id.
     std::string registerGuest(const std::string& deviceId, const std::string& nickname);
+
+    /// Plays episode `episode` of testCatalog() as the game does and claims it won with `star`
+    /// hearts left: 3 − `star` wrong answers to its first word, two right answers to each of
+    /// its words, then "episodeComplete".
+    void winEpisode(int episode, int star);
 
   private:
     void onMessage(const std::string& text);

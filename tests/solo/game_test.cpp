@@ -80,7 +80,7 @@ TEST(Game, AnEpisodeWithoutMistakesTakesTwoAnswersPerWordAndIsWonOneAndAHalfSeco
     EXPECT_NEAR(s.world().clock().time() - lastAnswerAt, 1.5, 0.05);
     EXPECT_EQ(g.heart, 3);
 
-    s.h->runUntil([] { return false; }, 0.3);
+    s.h->settle(0.3);
     EXPECT_EQ(s.answers("iClickedSingleTrue"), targets);
     EXPECT_EQ(s.h->server().countEmitted("iClickedSingleFalse"), 0);
     const auto complete = s.h->server().lastEmitted("episodeComplete");
@@ -189,10 +189,11 @@ TEST(Game, AMissedRoundCostsAHeartAndReportsTheTarget) {
     const int at = positionOf(g, g.rand);
     ASSERT_TRUE(s.h->runUntil([&] { return g.heart == 2; }, 10.0)) << "the pictures fell back";
     for (int place = 1; place <= 3; ++place) {
-        EXPECT_FLOAT_EQ(g.picture(place).position.y, Game::kStartY) << "reset after the miss";
+        EXPECT_FLOAT_EQ(g.picture(place).position.y, FlyingPictures::kStartY)
+            << "reset after the miss";
     }
     EXPECT_EQ(g.wordTrue[at], 0);
-    s.h->runUntil([] { return false; }, 0.2);
+    s.h->settle(0.2);
     EXPECT_EQ(s.answers("iClickedSingleFalse"), std::vector<std::string>{target});
     EXPECT_TRUE(g.sonCevapYanlisti);
 }
@@ -236,9 +237,10 @@ TEST(Game, ThePicturesFlyFromTheirPlacesWithTheirPushesAndGrowPastTheMissCheckWh
     }
     ASSERT_TRUE(s.h->runUntil([&] { return g.roundInFlight(); }, 2.0));
     // The miss check starts once picture 1 has grown: by then all three are above y -6.
-    ASSERT_TRUE(s.h->runUntil([&] { return g.picture(1).scale.x >= Game::kGrownScale; }, 1.0));
+    ASSERT_TRUE(
+        s.h->runUntil([&] { return g.picture(1).scale.x >= FlyingPictures::kGrownScale; }, 1.0));
     for (int place = 1; place <= 3; ++place) {
-        EXPECT_GT(g.picture(place).position.y, Game::kMissY) << place;
+        EXPECT_GT(g.picture(place).position.y, FlyingPictures::kMissY) << place;
         EXPECT_FLOAT_EQ(g.picture(place).getComponent<Body2D>()->gravityScale(), 0.2f);
     }
     float highest = -10;

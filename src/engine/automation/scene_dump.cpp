@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "engine/animator.h"
+#include "engine/audio_source.h"
 #include "engine/node.h"
 #include "engine/ui/controls.h"
 #include "engine/ui/graphic.h"
@@ -40,6 +41,14 @@ void dumpNode(const Node& node, bool persistent, nlohmann::json& out) {
     if (auto* toggle = node.getComponent<Toggle>()) n["toggle"] = toggle->isOn();
     if (auto* input = node.getComponent<InputField>()) n["input"] = input->text();
     if (auto* dropdown = node.getComponent<Dropdown>()) n["dropdown"] = dropdown->value();
+    // What a player hears: the source's last clip, whether the audio output is still playing
+    // it and at what volume.
+    if (auto* sound = node.getComponent<AudioSource>()) {
+        n["sound"] = {{"lastPlayed", sound->lastPlayed()},
+                      {"sounding", sound->isSounding()},
+                      {"volume", sound->volume()},
+                      {"mute", sound->mute()}};
+    }
     if (auto* button = node.getComponent<Button>()) {
         n["button"] = button->operation().name;
         n["interactable"] = button->interactable();

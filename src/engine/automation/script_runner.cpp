@@ -294,6 +294,15 @@ std::string ScriptRunner::runStep(const std::string& command, const std::string&
         if (args.empty()) return "screenshot needs a file";
         return host_.screenshot(args) ? "" : "screenshot " + args + " could not be written";
     }
+    if (command == "window") {
+        if (args == "fullscreen") return host_.resizeWindow(0, 0, true);
+        const auto x = args.find('x');
+        double w = 0, h = 0;
+        if (x == std::string::npos || !parseNumber(args.substr(0, x), w) ||
+            !parseNumber(args.substr(x + 1), h) || w < 100 || h < 100)
+            return "window needs WxH (at least 100x100) or fullscreen";
+        return host_.resizeWindow(static_cast<int>(w), static_cast<int>(h), false);
+    }
     if (command == "dump") {
         if (args.empty()) return "dump needs a file";
         std::ofstream out(args);

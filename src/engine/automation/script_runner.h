@@ -22,6 +22,11 @@ class ScriptHost {
     /// Runs exactly one frame.
     virtual void step() = 0;
     virtual bool screenshot(const std::filesystem::path& file) = 0;
+    /// Gives the window `width` x `height` points, or the whole screen when `fullscreen`;
+    /// "" on success, else why not (a headless run has no window).
+    virtual std::string resizeWindow(int /*width*/, int /*height*/, bool /*fullscreen*/) {
+        return "the window step needs a window (this run is headless)";
+    }
 };
 
 /// Player actions on a world, shared by the script runner and the test harness. Each
@@ -62,9 +67,9 @@ class PlayerActions {
 /// are skipped). Steps: advance S, tap PATH, tap-text TEXT, press OPERATION[:ARG],
 /// tapWorld X Y, drag X1 Y1 X2 Y2 (screen units), type PATH TEXT, key NAME (Escape, Back,
 /// Enter, Backspace, Left, Right, Up, Down, Space, 1, 2, 3, J, E), wait-scene NAME TIMEOUT,
-/// expect-text TEXT, screenshot FILE, dump FILE, quit. A step it does not know goes to the
-/// controller of the screen on show (`Controller::runScriptStep`), so that a screen can offer
-/// steps of its own. The first failing step stops the run.
+/// expect-text TEXT, screenshot FILE, dump FILE, window WxH | fullscreen, quit. A step it does not
+/// know goes to the controller of the screen on show (`Controller::runScriptStep`), so that a
+/// screen can offer steps of its own. The first failing step stops the run.
 class ScriptRunner {
   public:
     struct Result {

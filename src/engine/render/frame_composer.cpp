@@ -81,6 +81,32 @@ void collectWorldSprites(const Node& node, Vec2 position, Vec2 scale, float rota
     for (const auto& child : node.children()) collectWorldSprites(*child, p, s, r, out);
 }
 
+// Whether any pixel of `layer` lands inside its clip and the target: the pages of a pager
+// beside the one shown, and lists scrolled out of their view, cost nothing to composite.
+bool visible(const Layer& layer, float targetW, float targetH) {
+    const PaintedSurface& painted = layer.texture->painted;
+    if (!painted.surface) return false;
+    const float sx = layer.width / std::max(1, layer.texture->look.width);
+    const float sy = layer.height / std::max(1, layer.texture->look.height);
+    // Half the extent of the texture with its margin, turned by the layer's angle; a
+    // filtered layer may bleed into the pixel beyond its edge.
+    const float bleed = layer.exact() ? 0.0f : 1.0f;
+    const float hw = layer.width / 2 + painted.padX * std::abs(sx) + bleed;
+    const float hh = layer.height / 2 + painted.padY * std::abs(sy) + bleed;
+    const float r = layer.angle * std::numbers::pi_v<float> / 180.0f;
+    const float c = std::abs(std::cos(r)), sn = std::abs(std::sin(r));
+    const float ex = hw * c + hh * sn, ey = hw * sn + hh * c;
+    const float cx = layer.x + layer.width / 2, cy = layer.y + layer.height / 2;
+    float x0 = 0.0f, y0 = 0.0f, x1 = targetW, y1 = targetH;
+    if (layer.clipped) {
+        x0 = std::max(x0, layer.clipX);
+        y0 = std::max(y0, layer.clipY);
+        x1 = std::min(x1, layer.clipX + layer.clipWidth);
+        y1 = std::min(y1, layer.clipY + layer.clipHeight);
+    }
+    return cx + ex > x0 && cx - ex < x1 && cy + ey > y0 && cy - ey < y1;
+}
+
 }  // namespace
 
 bool Layer::exact() const {
@@ -99,6 +125,8 @@ const std::vector<Layer>& FrameComposer::compose(World& world, float pixelsPerUn
     }
     layers_.clear();
     overlays_.clear();
+    geometry_.clear();
+    geometryIndex_.clear();
     const Camera* camera = Camera::main(world);
     background_ = camera ? camera->background() : theme::kSky;
     addWorldSprites(world);
@@ -148,25 +176,77 @@ void FrameComposer::addWorldSprites(World& world) {
     }
 }
 
-FrameComposer::Placement FrameComposer::place(const Node& node) const {
+int FrameComposer::geometryOf(const Node& node) {
+    if (auto it = geometryIndex_.find(&node); it != geometryIndex_.end()) return it->second;
+    Geometry g;
+    const Node* parent = node.parent();
+    const auto known = parent ? geometryIndex_.find(parent) : geometryIndex_.end();
+    if (known != geometryIndex_.end()) {
+        // The parent is inside a canvas (it was drawn), so this node's rects follow from its.
+        const Geometry& p = geometry_[known->second];
+        g.layout = node.rect.resolve(p.layout);
+        g.screen = ui::scaledRect(node, node.rect.resolve(p.screen));
+        g.clipper = p.clips ? known->second : p.clipper;
+        g.rotatingAbove = p.rotating;
+        g.outer = p.outer;
+    } else {
+        g.layout = layoutRect(node);
+        g.screen = ui::screenRect(node);
+        for (const Node* n = parent; n; n = n->parent()) {
+            if (ui::clips(*n)) g.outerClips.push_back(ui::screenRect(*n));
+            if (n->rotationZ == 0.0f || !ui::canvasOf(*n)) continue;
+            const Rect r = ui::screenRect(*n);
+            g.outerTurns.push_back(
+                {{r.x + n->rect.pivot.x * r.width, r.y + n->rect.pivot.y * r.height},
+                 n->rotationZ});
+        }
+    }
+    g.clips = ui::clips(node);
+    g.rotation = node.rotationZ;
+    g.pivot = {g.screen.x + node.rect.pivot.x * g.screen.width,
+               g.screen.y + node.rect.pivot.y * g.screen.height};
+    const int index = static_cast<int>(geometry_.size());
+    if (known == geometryIndex_.end()) g.outer = index;
+    // Every node placed is one the draw list found inside a canvas: its rotation applies.
+    g.rotating = g.rotation != 0.0f ? index : g.rotatingAbove;
+    geometry_.push_back(std::move(g));
+    geometryIndex_.emplace(&node, index);
+    return index;
+}
+
+FrameComposer::Placement FrameComposer::place(const Node& node) {
+    const int index = geometryOf(node);
+    const Geometry& g = geometry_[index];
+    const Geometry* outer = g.outer >= 0 ? &geometry_[g.outer] : nullptr;
     Placement p;
-    p.layout = layoutRect(node);
-    p.screen = ui::screenRect(node);
-    p.clip = ui::clipRect(node);
+    p.layout = g.layout;
+    p.screen = g.screen;
+    // Nearest clipper first, then those above the first node placed on the way up.
+    p.clip = ui::kScreenRect;
+    for (int c = g.clipper; c >= 0; c = geometry_[c].clipper)
+        p.clip = ui::intersect(p.clip, geometry_[c].screen);
+    if (outer)
+        for (const Rect& r : outer->outerClips) p.clip = ui::intersect(p.clip, r);
     p.alpha = ui::effectiveAlpha(node);
     p.center = p.screen.center();
-    for (const Node* n = &node; n; n = n->parent()) {
-        if (n->rotationZ == 0.0f || !ui::canvasOf(*n)) continue;
-        const Rect r = ui::screenRect(*n);
-        const Vec2 pivot{r.x + n->rect.pivot.x * r.width, r.y + n->rect.pivot.y * r.height};
-        p.center = rotateAbout(p.center, pivot, n->rotationZ);
-        p.angle += n->rotationZ;
+    for (int r = g.rotating; r >= 0; r = geometry_[r].rotatingAbove) {
+        const Geometry& turn = geometry_[r];
+        p.center = rotateAbout(p.center, turn.pivot, turn.rotation);
+        p.angle += turn.rotation;
     }
+    if (outer)
+        for (const auto& [pivot, degrees] : outer->outerTurns) {
+            p.center = rotateAbout(p.center, pivot, degrees);
+            p.angle += degrees;
+        }
     return p;
 }
 
 void FrameComposer::addUiNode(Node& node) {
-    if (node.components().empty()) return;
+    if (node.components().empty()) {
+        geometryOf(node);  // its children are placed from it
+        return;
+    }
     const Placement p = place(node);
     if (p.alpha <= 0.0f || p.screen.width <= 0 || p.screen.height <= 0) return;
     const int w = pixels(p.layout.width, scale_);
@@ -297,6 +377,8 @@ void FrameComposer::addLayer(const TextureCache::Key& key, Look&& look, const Pl
         layer.clipWidth = c.width * s;
         layer.clipHeight = c.height * s;
     }
+    // The texture stays cached (asked for above), so a widget scrolled back in is not redrawn.
+    if (!visible(layer, kScreenW * s, kScreenH * s)) return;
     layers_.push_back(layer);
 }
 

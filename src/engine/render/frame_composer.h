@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/math.h"
@@ -62,10 +64,30 @@ class FrameComposer {
         float alpha = 1.0f;
     };
 
+    /// Where a UI node of this frame lies, kept so that its children are placed from it
+    /// instead of walking up to the canvas again for every node.
+    struct Geometry {
+        Rect layout;
+        Rect screen;
+        int clipper = -1;        ///< the nearest ancestor that clips (a scroll view, a pager)
+        int rotating = -1;       ///< the nearest rotated node, itself included
+        int rotatingAbove = -1;  ///< the nearest rotated ancestor
+        /// For a node placed without its parent: what clips and turns it above, nearest first.
+        std::vector<Rect> outerClips;
+        std::vector<std::pair<Vec2, float>> outerTurns;  ///< pivot and degrees
+        int outer = -1;  ///< the node (of this frame) whose outer lists apply
+        bool clips = false;
+        float rotation = 0.0f;
+        Vec2 pivot;
+    };
+
     void addWorldSprites(World& world);
     void addUiNode(Node& node);
     void addLayer(const TextureCache::Key& key, Look&& look, const Placement& place, float alpha);
-    Placement place(const Node& node) const;
+    Placement place(const Node& node);
+    /// The index of `node`'s geometry in `geometry_`, computed from its parent's when the
+    /// parent was placed in this frame.
+    int geometryOf(const Node& node);
 
     WidgetPainter painter_;
     TextureCache cache_;
@@ -77,6 +99,8 @@ class FrameComposer {
         float alpha;
     };
     std::vector<Overlay> overlays_;
+    std::vector<Geometry> geometry_;
+    std::unordered_map<const Node*, int> geometryIndex_;
     float scale_ = 0.5f;
     Color background_;
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <variant>
 
 #include "engine/log.h"
 #include "engine/ui/canvas.h"
@@ -9,15 +10,67 @@
 
 namespace wordsky {
 
+namespace {
+
+/// The texture's whole surface on the target: the rect and the margin around it.
+struct SurfaceBox {
+    double x, y, width, height;
+};
+
+SurfaceBox boxOf(const Layer& layer) {
+    const CachedTexture& t = *layer.texture;
+    return {layer.x - t.painted.padX, layer.y - t.painted.padY,
+            static_cast<double>(cairo_image_surface_get_width(t.painted.surface.get())),
+            static_cast<double>(cairo_image_surface_get_height(t.painted.surface.get()))};
+}
+
+/// Drawn at rest and fully opaque: its pixels replace the target's, blending nothing.
+bool replaces(const Layer& layer) {
+    return layer.exact() && layer.alpha >= 1.0f && layer.texture->painted.surface &&
+           layer.texture->painted.opaque;
+}
+
+bool coversTarget(const Layer& layer, int width, int height) {
+    if (!replaces(layer)) return false;
+    if (layer.clipped &&
+        (layer.clipX > 0 || layer.clipY > 0 || layer.clipX + layer.clipWidth < width ||
+         layer.clipY + layer.clipHeight < height))
+        return false;
+    const SurfaceBox b = boxOf(layer);
+    return b.x <= 0 && b.y <= 0 && b.x + b.width >= width && b.y + b.height >= height;
+}
+
+/// The colour of a layer that is a plain rectangle of one colour (a backdrop, a dimmer):
+/// filled with it, translucent or not, instead of blending its texture through a mask.
+const ImageLook* plainRect(const Layer& layer) {
+    const auto* look = std::get_if<ImageLook>(&layer.texture->look.content);
+    if (!look || layer.angle != 0.0f || !look->sprite.empty() || look->picture ||
+        look->cornerRadius > 0 || look->shadow || look->greyed ||
+        look->fill != Image::FillMethod::None)
+        return nullptr;
+    return look;
+}
+
+}  // namespace
+
 void paintLayers(cairo_t* cr, const std::vector<Layer>& layers, Color background, int width,
                  int height) {
-    cairo_save(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_rgba(cr, background.r, background.g, background.b, 1.0);
-    cairo_rectangle(cr, 0, 0, width, height);
-    cairo_fill(cr);
-    cairo_restore(cr);
-    for (const Layer& layer : layers) {
+    // What lies under the last layer that covers the whole target with opaque pixels is
+    // never seen: drawing starts there (a full-screen background picture, for one).
+    std::size_t first = layers.size();
+    while (first > 0 && !coversTarget(layers[first - 1], width, height)) --first;
+    if (first == 0) {
+        cairo_save(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_rgba(cr, background.r, background.g, background.b, 1.0);
+        cairo_rectangle(cr, 0, 0, width, height);
+        cairo_fill(cr);
+        cairo_restore(cr);
+    } else {
+        --first;
+    }
+    for (std::size_t i = first; i < layers.size(); ++i) {
+        const Layer& layer = layers[i];
         const CachedTexture& t = *layer.texture;
         cairo_surface_t* surface = t.painted.surface.get();
         if (!surface) continue;
@@ -25,6 +78,25 @@ void paintLayers(cairo_t* cr, const std::vector<Layer>& layers, Color background
         if (layer.clipped) {
             cairo_rectangle(cr, layer.clipX, layer.clipY, layer.clipWidth, layer.clipHeight);
             cairo_clip(cr);
+        }
+        if (const ImageLook* plain = plainRect(layer)) {
+            cairo_set_source_rgba(cr, plain->tint.r, plain->tint.g, plain->tint.b,
+                                  std::min(1.0f, layer.alpha));
+            cairo_rectangle(cr, layer.x, layer.y, layer.width, layer.height);
+            cairo_fill(cr);
+            cairo_restore(cr);
+            continue;
+        }
+        if (replaces(layer)) {
+            // A copy instead of a blend, the same pixels; only inside the surface, since
+            // outside it the source would be transparent and clear the target.
+            const SurfaceBox b = boxOf(layer);
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            cairo_set_source_surface(cr, surface, b.x, b.y);
+            cairo_rectangle(cr, b.x, b.y, b.width, b.height);
+            cairo_fill(cr);
+            cairo_restore(cr);
+            continue;
         }
         if (layer.exact()) {
             cairo_set_source_surface(cr, surface, layer.x - t.painted.padX,

@@ -40,7 +40,10 @@ SurfacePtr decodePicture(const std::string& file) {
 
 SurfacePtr SpriteStore::picture(const std::string& path) {
     if (path.empty()) return {};
-    if (auto it = pictures_.find(path); it != pictures_.end()) return it->second;
+    if (auto it = pictures_.find(path); it != pictures_.end()) {
+        uses_.splice(uses_.begin(), uses_, it->second.use);
+        return it->second.picture;
+    }
     SurfacePtr picture;
     if (auto sprite = resources_.sprite(path)) {
         picture = decodePicture(sprite->file.string());
@@ -48,8 +51,26 @@ SurfacePtr SpriteStore::picture(const std::string& path) {
             warnOnce("sprite-decode:" + path,
                      "sprite \"" + path + "\" cannot be decoded: " + IMG_GetError());
     }
-    pictures_[path] = picture;
+    // A picture that failed stays failed (no decoding attempt on every draw), at no cost.
+    const std::size_t size =
+        picture ? static_cast<std::size_t>(cairo_image_surface_get_stride(picture.get())) *
+                      static_cast<std::size_t>(cairo_image_surface_get_height(picture.get()))
+                : 0;
+    uses_.push_front(path);
+    pictures_[path] = Entry{picture, size, uses_.begin()};
+    bytes_ += size;
+    if (size > 0) trim();
     return picture;
+}
+
+void SpriteStore::trim() {
+    // The picture just asked for stays, whatever its size.
+    while (bytes_ > budget_ && uses_.size() > 1) {
+        auto it = pictures_.find(uses_.back());
+        bytes_ -= it->second.bytes;
+        pictures_.erase(it);
+        uses_.pop_back();
+    }
 }
 
 }  // namespace wordsky

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 #include "engine/render/rich_text_markup.h"
@@ -155,15 +156,37 @@ PangoLayout* WidgetPainter::newLayout() const {
     return pango_layout_new(context_);
 }
 
+namespace {
+
+/// Whether every pixel of an ARGB32 surface has full alpha (most stop at the first corner).
+bool opaque(cairo_surface_t* surface) {
+    if (!surface || cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) return false;
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const int w = cairo_image_surface_get_width(surface);
+    const int h = cairo_image_surface_get_height(surface);
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+        for (int x = 0; x < w; ++x)
+            if ((row[x] >> 24) != 0xFF) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 PaintedSurface WidgetPainter::paint(const Look& look) {
     const int w = std::max(1, look.width);
     const int h = std::max(1, look.height);
     return std::visit(
         [&](const auto& content) -> PaintedSurface {
             using T = std::decay_t<decltype(content)>;
-            if constexpr (std::is_same_v<T, ImageLook>)
-                return paintImage(content, w, h);
-            else if constexpr (std::is_same_v<T, TextLook>)
+            if constexpr (std::is_same_v<T, ImageLook>) {
+                PaintedSurface painted = paintImage(content, w, h);
+                painted.opaque = opaque(painted.surface.get());
+                return painted;
+            } else if constexpr (std::is_same_v<T, TextLook>)
                 return paintText(content, w, h);
             else if constexpr (std::is_same_v<T, ToggleLook>)
                 return paintToggle(content, w, h);

@@ -19,6 +19,8 @@ struct PaintedSurface {
     SurfacePtr surface;
     int padX = 0;
     int padY = 0;
+    /// Every pixel fully opaque: drawn at rest it replaces what lies under it.
+    bool opaque = false;
 };
 
 /// Draws one `Look` into a new Cairo image surface, with Pango for every text. Shared by

@@ -41,7 +41,11 @@ SdlAudioOutput::~SdlAudioOutput() {
 Mix_Chunk* SdlAudioOutput::chunk(const AudioClip& clip) {
     const std::string key = clip.file.string();
     if (auto it = chunks_.find(key); it != chunks_.end()) return it->second.get();
-    Mix_Chunk* loaded = Mix_LoadWAV(key.c_str());
+    // The file is opened and closed here: SDL_mixer 2.6 does not close a source it was handed
+    // to own when it cannot decode it, which leaked the open file of every broken clip.
+    SDL_RWops* file = SDL_RWFromFile(key.c_str(), "rb");
+    Mix_Chunk* loaded = file ? Mix_LoadWAV_RW(file, 0) : nullptr;
+    if (file) SDL_RWclose(file);
     if (!loaded)
         warnOnce("sound:" + key,
                  "sound \"" + clip.name + "\" cannot be decoded: " + Mix_GetError());

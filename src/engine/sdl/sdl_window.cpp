@@ -1,5 +1,7 @@
 #include "engine/sdl/sdl_window.h"
 
+#include <SDL_image.h>
+
 #include <chrono>
 #include <ctime>
 
@@ -60,13 +62,32 @@ SdlWindow::SdlWindow(const WindowOptions& options) {
     }
     videoStarted_ = true;
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ =
-        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                         std::max(1, options.width), std::max(1, options.height), flags);
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    int w = std::max(1, options.width), h = std::max(1, options.height);
+    SDL_Rect desktop;
+    if (options.fullscreen) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        // Without a window manager (a kiosk, a virtual display) nobody grows the window to
+        // the screen while SDL draws as if it had: open it at the screen's size.
+        if (SDL_GetDisplayBounds(0, &desktop) == 0) {
+            x = desktop.x;
+            y = desktop.y;
+            w = desktop.w;
+            h = desktop.h;
+        }
+    }
+    window_ = SDL_CreateWindow(options.title.c_str(), x, y, w, h, flags);
     if (!window_) {
         log().error("the window cannot open: {}", SDL_GetError());
         return;
+    }
+    if (!options.icon.empty()) {
+        if (SDL_Surface* icon = IMG_Load(options.icon.c_str())) {
+            SDL_SetWindowIcon(window_, icon);
+            SDL_FreeSurface(icon);
+        } else {
+            log().warn("the window icon cannot be read: {}", IMG_GetError());
+        }
     }
     sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -91,6 +112,27 @@ Renderer& SdlWindow::renderer() {
     if (renderer_) return *renderer_;
     if (!offscreen_) offscreen_ = std::make_unique<HeadlessRenderer>();
     return *offscreen_;
+}
+
+bool SdlWindow::resize(int width, int height, bool fullscreen) {
+    if (!window_) return false;
+    SDL_Rect desktop;
+    if (fullscreen && SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &desktop) == 0) {
+        // As when it opens full screen: the window covers the screen even where no window
+        // manager would make it.
+        SDL_SetWindowPosition(window_, desktop.x, desktop.y);
+        SDL_SetWindowSize(window_, desktop.w, desktop.h);
+    }
+    if (SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        log().error("the window cannot change to {}: {}", fullscreen ? "full screen" : "a window",
+                    SDL_GetError());
+        return false;
+    }
+    if (!fullscreen) {
+        SDL_SetWindowSize(window_, std::max(1, width), std::max(1, height));
+        SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+    return true;
 }
 
 Letterbox SdlWindow::pointerLetterbox() const {

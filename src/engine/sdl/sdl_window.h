@@ -23,6 +23,7 @@ struct WindowOptions {
     int height = 960;
     bool fullscreen = false;  ///< desktop-sized fullscreen
     std::string title = "wordsky";
+    std::filesystem::path icon;  ///< the window's icon (any picture SDL_image reads), if any
 };
 
 /// The player's window: a resizable, high-DPI aware SDL window with the canvas scaled and
@@ -53,6 +54,9 @@ class SdlWindow {
     void setScreenshotFolder(std::filesystem::path folder) {
         screenshotFolder_ = std::move(folder);
     }
+    /// Leaves full screen and gives the window `width` x `height` points, or (`fullscreen`)
+    /// covers the desktop; false when SDL refuses (the reason is logged).
+    bool resize(int width, int height, bool fullscreen);
     /// The canvas in window points (mouse coordinates), as of now.
     Letterbox pointerLetterbox() const;
     SDL_Window* handle() const { return window_; }

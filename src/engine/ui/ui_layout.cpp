@@ -13,14 +13,8 @@ namespace wordsky::ui {
 namespace {
 
 const Rect kScreen{0.0f, 0.0f, Canvas::kReferenceResolution.x, Canvas::kReferenceResolution.y};
-
-Rect intersect(const Rect& a, const Rect& b) {
-    const float x0 = std::max(a.x, b.x);
-    const float y0 = std::max(a.y, b.y);
-    const float x1 = std::min(a.x + a.width, b.x + b.width);
-    const float y1 = std::min(a.y + a.height, b.y + b.height);
-    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
-}
+static_assert(Canvas::kReferenceResolution.x == kScreenRect.width &&
+              Canvas::kReferenceResolution.y == kScreenRect.height);
 
 struct CanvasGroup {
     int sortOrder;
@@ -66,11 +60,15 @@ Canvas* canvasOf(const Node& node) {
     return node.getComponentInParent<Canvas>();
 }
 
-Rect screenRect(const Node& node) {
-    if (node.getComponent<Canvas>() && !(node.parent() && canvasOf(*node.parent()))) return kScreen;
-    const Node* parent = node.parent();
-    const Rect parentRect = (parent && canvasOf(*parent)) ? screenRect(*parent) : kScreen;
-    Rect r = node.rect.resolve(parentRect);
+Rect intersect(const Rect& a, const Rect& b) {
+    const float x0 = std::max(a.x, b.x);
+    const float y0 = std::max(a.y, b.y);
+    const float x1 = std::min(a.x + a.width, b.x + b.width);
+    const float y1 = std::min(a.y + a.height, b.y + b.height);
+    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+Rect scaledRect(const Node& node, Rect r) {
     if (node.scale.x != 1.0f || node.scale.y != 1.0f) {
         const float px = r.x + node.rect.pivot.x * r.width;
         const float py = r.y + node.rect.pivot.y * r.height;
@@ -88,11 +86,21 @@ Rect screenRect(const Node& node) {
     return r;
 }
 
+bool clips(const Node& node) {
+    return node.getComponent<ScrollView>() || node.getComponent<Pager>();
+}
+
+Rect screenRect(const Node& node) {
+    if (node.getComponent<Canvas>() && !(node.parent() && canvasOf(*node.parent()))) return kScreen;
+    const Node* parent = node.parent();
+    const Rect parentRect = (parent && canvasOf(*parent)) ? screenRect(*parent) : kScreen;
+    return scaledRect(node, node.rect.resolve(parentRect));
+}
+
 Rect clipRect(const Node& node) {
     Rect clip = kScreen;
     for (const Node* n = node.parent(); n; n = n->parent()) {
-        if (n->getComponent<ScrollView>() || n->getComponent<Pager>())
-            clip = intersect(clip, screenRect(*n));
+        if (clips(*n)) clip = intersect(clip, screenRect(*n));
     }
     return clip;
 }
