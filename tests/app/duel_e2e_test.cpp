@@ -79,8 +79,11 @@ TEST_F(DuelEndToEnd, APlayerPlaysTheBotToTheResultPanel) {
               1)
         << serverLog;
     EXPECT_EQ(lines(serverLog, R"(duel_over duel=\d+)"), 1);
+    // A ready or an answer sent as the duel's clock ran out crosses its end on the way (as a
+    // person's may) and is refused; while the duel ran, nothing may be.
+    const std::string whileItRan = serverLog.substr(0, serverLog.find("duel_over"));
     EXPECT_EQ(
-        lines(serverLog, R"(event_refused[^\n]*event=(iClicked|imReadyForNewWord|sendEmoji))"), 0)
+        lines(whileItRan, R"(event_refused[^\n]*event=(iClicked|imReadyForNewWord|sendEmoji))"), 0)
         << "every answer and emoji was taken:\n"
         << serverLog;
     for (const char* shot : {"bot-1-search", "bot-2-countdown", "bot-3-verdict", "bot-5-result"})
