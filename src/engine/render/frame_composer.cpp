@@ -84,19 +84,8 @@ void collectWorldSprites(const Node& node, Vec2 position, Vec2 scale, float rota
 // Whether any pixel of `layer` lands inside its clip and the target: the pages of a pager
 // beside the one shown, and lists scrolled out of their view, cost nothing to composite.
 bool visible(const Layer& layer, float targetW, float targetH) {
-    const PaintedSurface& painted = layer.texture->painted;
-    if (!painted.surface) return false;
-    const float sx = layer.width / std::max(1, layer.texture->look.width);
-    const float sy = layer.height / std::max(1, layer.texture->look.height);
-    // Half the extent of the texture with its margin, turned by the layer's angle; a
-    // filtered layer may bleed into the pixel beyond its edge.
-    const float bleed = layer.exact() ? 0.0f : 1.0f;
-    const float hw = layer.width / 2 + painted.padX * std::abs(sx) + bleed;
-    const float hh = layer.height / 2 + painted.padY * std::abs(sy) + bleed;
-    const float r = layer.angle * std::numbers::pi_v<float> / 180.0f;
-    const float c = std::abs(std::cos(r)), sn = std::abs(std::sin(r));
-    const float ex = hw * c + hh * sn, ey = hw * sn + hh * c;
-    const float cx = layer.x + layer.width / 2, cy = layer.y + layer.height / 2;
+    const TargetBox r = layer.reach();
+    if (r.empty()) return false;
     float x0 = 0.0f, y0 = 0.0f, x1 = targetW, y1 = targetH;
     if (layer.clipped) {
         x0 = std::max(x0, layer.clipX);
@@ -104,7 +93,7 @@ bool visible(const Layer& layer, float targetW, float targetH) {
         x1 = std::min(x1, layer.clipX + layer.clipWidth);
         y1 = std::min(y1, layer.clipY + layer.clipHeight);
     }
-    return cx + ex > x0 && cx - ex < x1 && cy + ey > y0 && cy - ey < y1;
+    return r.x1 > x0 && r.x0 < x1 && r.y1 > y0 && r.y0 < y1;
 }
 
 }  // namespace
@@ -114,6 +103,23 @@ bool Layer::exact() const {
     return width == static_cast<float>(texture->look.width) &&
            height == static_cast<float>(texture->look.height) && x == std::floor(x) &&
            y == std::floor(y);
+}
+
+TargetBox Layer::reach() const {
+    if (!texture || !texture->painted.surface) return {};
+    const PaintedSurface& painted = texture->painted;
+    const float sx = width / std::max(1, texture->look.width);
+    const float sy = height / std::max(1, texture->look.height);
+    // Half the extent of the texture with its margin, turned by the layer's angle; a
+    // filtered layer may bleed into the pixel beyond its edge.
+    const float bleed = exact() ? 0.0f : 1.0f;
+    const float hw = width / 2 + painted.padX * std::abs(sx) + bleed;
+    const float hh = height / 2 + painted.padY * std::abs(sy) + bleed;
+    const float r = angle * std::numbers::pi_v<float> / 180.0f;
+    const float c = std::abs(std::cos(r)), sn = std::abs(std::sin(r));
+    const float ex = hw * c + hh * sn, ey = hw * sn + hh * c;
+    const float cx = x + width / 2, cy = y + height / 2;
+    return {cx - ex, cy - ey, cx + ex, cy + ey};
 }
 
 FrameComposer::FrameComposer(Resources& resources) : painter_(resources) {}

@@ -15,6 +15,12 @@ class World;
 class Node;
 class Resources;
 
+/// A box of target pixels: x right and y down from the top left, `x1`/`y1` exclusive.
+struct TargetBox {
+    float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+};
+
 /// One texture placed on the target. Target pixels have their origin at the top left of
 /// the canvas and y down; the canvas (1080 x 1920 screen units) covers
 /// `1080 * pixelsPerUnit` x `1920 * pixelsPerUnit` pixels.
@@ -32,6 +38,9 @@ struct Layer {
     /// True when the texture lands pixel for pixel (no stretch, no rotation, whole pixels),
     /// which both renderers copy without filtering.
     bool exact() const;
+    /// The target pixels any of the layer's pixels can touch, its texture's margin and a
+    /// filter's bleed included, before its clip; empty without a drawn texture.
+    TargetBox reach() const;
 };
 
 /// Turns a world into the layers of one frame, shared by the headless and the window

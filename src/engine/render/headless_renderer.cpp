@@ -1,5 +1,6 @@
 #include "engine/render/headless_renderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <variant>
@@ -51,10 +52,17 @@ const ImageLook* plainRect(const Layer& layer) {
     return look;
 }
 
-}  // namespace
+bool touches(const Layer& layer, const std::vector<PixelBox>& boxes) {
+    const TargetBox r = layer.reach();
+    return std::any_of(boxes.begin(), boxes.end(), [&r](const PixelBox& b) {
+        return r.x1 > static_cast<float>(b.x0) && r.x0 < static_cast<float>(b.x1) &&
+               r.y1 > static_cast<float>(b.y0) && r.y0 < static_cast<float>(b.y1);
+    });
+}
 
-void paintLayers(cairo_t* cr, const std::vector<Layer>& layers, Color background, int width,
-                 int height) {
+/// Paints the layers that reach into `boxes` (all of them without), clipped by `cr`.
+void paintInside(cairo_t* cr, const std::vector<Layer>& layers, Color background, int width,
+                 int height, const std::vector<PixelBox>* boxes) {
     // What lies under the last layer that covers the whole target with opaque pixels is
     // never seen: drawing starts there (a full-screen background picture, for one).
     std::size_t first = layers.size();
@@ -73,7 +81,7 @@ void paintLayers(cairo_t* cr, const std::vector<Layer>& layers, Color background
         const Layer& layer = layers[i];
         const CachedTexture& t = *layer.texture;
         cairo_surface_t* surface = t.painted.surface.get();
-        if (!surface) continue;
+        if (!surface || (boxes && !touches(layer, *boxes))) continue;
         cairo_save(cr);
         if (layer.clipped) {
             cairo_rectangle(cr, layer.clipX, layer.clipY, layer.clipWidth, layer.clipHeight);
@@ -119,6 +127,21 @@ void paintLayers(cairo_t* cr, const std::vector<Layer>& layers, Color background
     }
 }
 
+}  // namespace
+
+void paintLayers(cairo_t* cr, const std::vector<Layer>& layers, Color background, int width,
+                 int height, const std::vector<PixelBox>* only) {
+    if (!only) {
+        paintInside(cr, layers, background, width, height, nullptr);
+        return;
+    }
+    // Whole pixels only, so that the clip is a region and blends no edge of its own; one
+    // clip of all the boxes paints a pixel in two of them once.
+    for (const PixelBox& b : *only) cairo_rectangle(cr, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+    cairo_clip(cr);
+    paintInside(cr, layers, background, width, height, only);
+}
+
 bool writePng(cairo_surface_t* surface, const std::filesystem::path& file) {
     if (!surface) return false;
     const cairo_status_t status = cairo_surface_write_to_png(surface, file.c_str());
@@ -141,12 +164,20 @@ void HeadlessRenderer::render(World& world) {
     if (!composer_ || resources_ != &world.resources()) {
         resources_ = &world.resources();
         composer_ = std::make_unique<FrameComposer>(world.resources());
+        damage_.forget();
     }
-    if (!frame_) frame_ = makeImageSurface(width_, height_);
+    if (!frame_) {
+        frame_ = makeImageSurface(width_, height_);
+        damage_.forget();
+    }
     if (!frame_) return;
     const auto& layers = composer_->compose(world, scale_);
+    const std::vector<PixelBox> damaged =
+        damage_.update(layers, composer_->background(), width_, height_);
+    if (damaged.empty()) return;  // every pixel is the last frame's
+    const bool whole = damaged.size() == 1 && damaged.front() == PixelBox{0, 0, width_, height_};
     cairo_t* cr = cairo_create(frame_.get());
-    paintLayers(cr, layers, composer_->background(), width_, height_);
+    paintLayers(cr, layers, composer_->background(), width_, height_, whole ? nullptr : &damaged);
     cairo_destroy(cr);
     cairo_surface_flush(frame_.get());
 }

@@ -6,6 +6,7 @@
 
 #include "engine/render/cairo_surface.h"
 #include "engine/render/frame_composer.h"
+#include "engine/render/frame_damage.h"
 #include "engine/renderer.h"
 
 namespace wordsky {
@@ -13,7 +14,8 @@ namespace wordsky {
 class Resources;
 
 /// Draws frames with software Cairo into an image in memory: no display needed, so tests,
-/// servers and CI can draw and take screenshots. Pixels match the window's.
+/// servers and CI can draw and take screenshots. Pixels match the window's. A frame paints
+/// again only the pixels where a layer changed since the last one.
 class HeadlessRenderer : public Renderer {
   public:
     /// The default frame is 540 x 960 pixels, the window's default size.
@@ -47,11 +49,13 @@ class HeadlessRenderer : public Renderer {
     Resources* resources_ = nullptr;
     std::unique_ptr<FrameComposer> composer_;
     SurfacePtr frame_;
+    FrameDamage damage_;  ///< what of `frame_` the next frame paints again
 };
 
-/// Paints `layers` over `background` with Cairo; `cr` maps target pixels (see `Layer`).
+/// Paints `layers` over `background` with Cairo; `cr` maps target pixels (see `Layer`). With
+/// `only`, just the pixels inside those boxes; the rest of the target is left as it is.
 void paintLayers(cairo_t* cr, const std::vector<Layer>& layers, Color background, int width,
-                 int height);
+                 int height, const std::vector<PixelBox>* only = nullptr);
 
 /// Writes `surface` as PNG; false when it cannot.
 bool writePng(cairo_surface_t* surface, const std::filesystem::path& file);

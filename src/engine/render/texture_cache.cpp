@@ -10,7 +10,7 @@ CachedTexture& TextureCache::get(const Key& key, Look&& look, WidgetPainter& pai
     entry.look = std::move(look);
     entry.painted = painter.paint(entry.look);
     entry.backend.reset();
-    ++redraws_;
+    entry.version = ++redraws_;
     return entry;
 }
 

@@ -14,6 +14,9 @@ struct CachedTexture {
     Look look;
     PaintedSurface painted;
     std::uint64_t lastUsedFrame = 0;
+    /// Which drawing the surface holds: different for every drawing a cache makes, so a
+    /// renderer can tell unchanged pixels from redrawn ones without comparing them.
+    std::uint64_t version = 0;
     /// A renderer's own copy of the pixels (the window keeps an SDL texture here). Dropped
     /// whenever the surface is redrawn, so a copy is never stale.
     mutable std::shared_ptr<void> backend;
