@@ -84,14 +84,18 @@ int main(int argc, char** argv) {
                 pager(h).select(pager(h).currentPage() == MainMenu::Home ? MainMenu::Friends
                                                                          : MainMenu::Home);
         });
-    const std::string why =
-        "two thirds of the frame is Cairo blending 35 to 95 layers (three to four screens of "
-        "pixels) in software, and on the shared machine a median moves by a third between "
-        "runs; it would take compositing on the GPU, as the window's SDL renderer can, or "
-        "caching the composited pages";
+    const std::string atRest =
+        "a page at rest paints again only the layers that changed, and its logic walks every "
+        "node of the menu; on the shared machine a median moves by a third from run to run";
+    const std::string swipe =
+        "a frame paints again only where a layer changed, and a swipe moves every layer of two "
+        "pages, so it repaints the whole frame: Cairo blends some 35 layers (three screens of "
+        "pixels) in software for half of the frame, the logic takes the rest, and on the shared "
+        "machine the median moves between 0.6 and 1.4 ms from run to run; it would take "
+        "compositing on the GPU, as the window's SDL renderer does";
     std::vector<std::pair<std::string, std::string>> whyNot;
     for (const auto& [page, name] : pages)
-        whyNot.push_back({std::string("main menu, ") + name + " page", why});
-    whyNot.push_back({"main menu, swipe", why});
+        whyNot.push_back({std::string("main menu, ") + name + " page", atRest});
+    whyNot.push_back({"main menu, swipe", swipe});
     return bench::runScreenBenchmarks(argc, argv, whyNot);
 }

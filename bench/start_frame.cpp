@@ -51,8 +51,8 @@ int main(int argc, char** argv) {
     return bench::runScreenBenchmarks(
         argc, argv,
         {{"splash",
-          "two full-screen layers blended in software (the sky and the consent popup's dimmed "
-          "backdrop) and the logo and the character scaled and turned every frame through "
-          "Cairo's bilinear filter; it would take compositing on the GPU, as the window's SDL "
-          "renderer can, or a cheaper filter for layers while they animate"}});
+          "the logo turning and scaling under the consent popup goes through Pixman's general "
+          "bilinear path, some 0.65 ms of the frame (measured by trying the nearest filter in "
+          "its place); it would take compositing on the GPU, as the window's SDL renderer does, "
+          "or the nearest filter while the logo moves"}});
 }

@@ -115,7 +115,7 @@ class MainMenu : public Controller {
     /// Turns to the store page and scrolls its section `section` into view.
     void goToStore(const std::string& section);
 
-    // State the Parts name, readable by tests.
+    // The menu's own state, readable by tests.
     bool changeReady = false;
     std::string changingNickname;
     bool changeNicknameClicked = false;
