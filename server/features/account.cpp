@@ -199,8 +199,10 @@ void onBackGame(EventContext& ctx) {
 }  // namespace
 
 void registerAccountEvents(EventRegistry& registry) {
-    registry.add("login", Access::Anyone, onLogin);
-    registry.add("fbLogin", Access::Anyone, onSocialLogin);
+    // A login that cannot be stored is answered, so that the player is told instead of waiting.
+    registry.add("login", Access::Anyone, onLogin, EventRegistry::notSaved("loginResponse"));
+    registry.add("fbLogin", Access::Anyone, onSocialLogin,
+                 EventRegistry::notSaved("loginResponse"));
     // Its answer is a login answer; "notSaved" lets the new player try the nickname again.
     registry.add("newUserPopup", Access::LoggedIn, onNewUser,
                  EventRegistry::notSaved("loginResponse"));

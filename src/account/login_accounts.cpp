@@ -20,6 +20,7 @@
 #include "engine/properties.h"
 #include "engine/ui/graphic.h"
 #include "engine/world.h"
+#include "net/failure_answer.h"
 #include "net/value_text.h"
 #include "net/web_address.h"
 #include "platform/firebase_functions.h"
@@ -240,7 +241,7 @@ void LoginAccounts::loginLocalUserAuto(const UserLocation& location) {
 void LoginAccounts::sendLogin(const UserLocation& location, const std::string& id,
                               const std::string& username, const std::string& underage) {
     const Prefs& prefs = world().prefs();
-    socket_->Emit(core::events::login({
+    emitLogin(core::events::login({
         .deviceId = deviceID,
         .applicationVersion = applicationVersion,
         .accountId = id,
@@ -249,6 +250,22 @@ void LoginAccounts::sendLogin(const UserLocation& location, const std::string& i
         .nativeLanguage = prefGet(prefs, pref::nativeLanguage),
         .targetLanguage = prefGet(prefs, pref::targetLanguage),
         .place = core::events::LoginPlace{location.country_code, location.state, location.ip},
+    }));
+}
+
+void LoginAccounts::emitLogin(net::SocketIOEvent login) {
+    socket_->Emit(login);
+    lastLogin_ = std::move(login);
+}
+
+void LoginAccounts::loginNotSaved() {
+    progressNumber = 0.9f;
+    Node* popup = lang_->notificationPopup("error", "notSavedDesc", "okay");
+    Node* okay = popup ? popup->find("Popup/Buttons/Button1") : nullptr;
+    auto* button = okay ? okay->getComponent<Button>() : nullptr;
+    if (!button) return;
+    button->onClick().addListener(guarded([this] {
+        if (lastLogin_) socket_->Emit(*lastLogin_);
     }));
 }
 
@@ -264,6 +281,7 @@ void LoginAccounts::sendPushToken() {
 }
 
 void LoginAccounts::SocketLoginResponse(const net::SocketIOEvent& e) {
+    const bool nicknamePending = newUserButtonClicked;
     newUserButtonClicked = false;
     progressNumber = 1.0f;
     const std::string response = net::fieldText(e.data, "response").value_or("");
@@ -309,8 +327,14 @@ void LoginAccounts::SocketLoginResponse(const net::SocketIOEvent& e) {
         return;
     }
     // The new player's nickname could not be stored: said so, and step 1 is there to try again.
-    if (lang_->tellIfNotSaved(response)) {
+    if (response == net::kNotSaved && nicknamePending) {
+        lang_->tellIfNotSaved(response);
         nicknameRefused_.invoke();
+        return;
+    }
+    // The login itself could not be stored: the bar waits while the player is told.
+    if (response == net::kNotSaved) {
+        loginNotSaved();
         return;
     }
     log().error("LoginAccounts: login refused (\"{}\"); quitting", response);
@@ -398,13 +422,13 @@ void LoginAccounts::loginFacebookBtn() {
                         log().warn("LoginAccounts: the social profile could not be read");
                         return;
                     }
-                    socket_->Emit(
+                    emitLogin(net::SocketIOEvent{
                         "fbLogin",
                         nlohmann::json{{"fb_id", stringField(*profile, "id")},
                                        {"fb_first_name", stringField(*profile, "first_name")},
                                        {"fb_last_name", stringField(*profile, "last_name")},
                                        {"fb_email", stringField(*profile, "email")},
-                                       {"deviceID", deviceID}});
+                                       {"deviceID", deviceID}}});
                 }));
         }));
 }

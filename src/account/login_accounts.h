@@ -82,6 +82,10 @@ class LoginAccounts : public Controller {
     void onCountryLookup(const net::HttpResponse& response);
     void sendLogin(const UserLocation& location, const std::string& id, const std::string& username,
                    const std::string& underage);
+    /// Sends a login (the device's or the social one) and keeps it for a retry.
+    void emitLogin(net::SocketIOEvent login);
+    /// A login the server could not store: said so, and sent again once the player taps on.
+    void loginNotSaved();
     std::string webHost() const;
     void storeUserIdAndName(const net::SocketIOEvent& e);
     void sendPushToken();
@@ -94,6 +98,7 @@ class LoginAccounts : public Controller {
     std::optional<net::HttpClient::RequestId> lookupRequest_;
     std::string countryApiKey_ = "wordsky-local";
     std::string gameHost_;
+    std::optional<net::SocketIOEvent> lastLogin_;
 
     Node* usernameInput_ = nullptr;
     Node* genderMaleButton_ = nullptr;

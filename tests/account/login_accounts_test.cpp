@@ -347,6 +347,28 @@ TEST_F(Login, AnOutdatedVersionOffersTheStorePageAndStaysOpen) {
     EXPECT_EQ(h->world().currentSceneName(), "LoginAccounts");
 }
 
+TEST_F(Login, ALoginTheServerCouldNotStoreIsToldAndSentAgainOnceThePlayerTapsOn) {
+    country.answer(200, kTurkey);
+    boot();
+    const auto first = waitEmitted("login");
+    reply({{"response", "notSaved"}});
+    h->advance(0.5);
+    EXPECT_TRUE(h->showsText("The server could not save this just now."));
+    EXPECT_FALSE(h->world().device().quitRequested());
+    EXPECT_FALSE(h->showsText("NICKNAME")) << "not a new player's nickname step";
+    const std::string bar = text("progressBarText");
+    EXPECT_NE(bar, "100%");
+    h->advance(2.0);
+    EXPECT_EQ(text("progressBarText"), bar) << "the bar waits for the login";
+    EXPECT_EQ(server().countEmitted("login"), 1) << "sent again only when the player says so";
+
+    h->tapText("OKAY");
+    EXPECT_EQ(waitEmitted("login", 2), first);
+    reply({{"response", "true"}, {"userID", "7"}, {"username", "Owl"}, {"character", "Fox"}});
+    h->advance(2.0);
+    EXPECT_EQ(h->world().currentSceneName(), "MainMenu");
+}
+
 TEST_F(Login, OnADesktopTheUpdateButtonOpensTheDownloadPageOfTheRemoteConfiguration) {
     storeLink = "";  // a desktop has no store
     country.answer(200, kTurkey);

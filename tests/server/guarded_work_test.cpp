@@ -119,13 +119,16 @@ TEST_F(GuardedWorkTest, TheReplyLeavesOnlyOnceItsWriteIsCommitted) {
     EXPECT_EQ(*c.storedPlayersOnArrival, std::vector<std::int64_t>{1});
 }
 
-TEST_F(GuardedWorkTest, ALoginWhoseCommitFailsIsNotAnsweredNotBoundAndItsIdIsNotReused) {
+TEST_F(GuardedWorkTest, ALoginWhoseCommitFailsIsToldNotSavedNotBoundAndItsIdIsNotReused) {
     Client failed = open();
     LogCapture log;
     disk.setFull(true);
     login(failed, "device-unlucky");
     disk.setFull(false);
-    EXPECT_TRUE(failed.inbox->empty());
+    // Only the failure answer: no id, no balance, nothing the rolled-back login had sent.
+    ASSERT_EQ(failed.inbox->size(), 1u);
+    EXPECT_EQ(failed.inbox->front().first, "loginResponse");
+    EXPECT_EQ(failed.inbox->front().second, (json{{"response", "notSaved"}}));
     EXPECT_FALSE(failed.session->playerId());
     std::vector<std::string> lines = log.linesSince(0);
     ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
@@ -368,15 +371,18 @@ TEST_F(BatchedWorkTest, TheRepliesOfATurnLeaveOnlyOnceItsWritesAreCommitted) {
     EXPECT_NE(first.last("loginResponse")["userID"], second.last("loginResponse")["userID"]);
 }
 
-TEST_F(BatchedWorkTest, ATurnWhoseCommitFailsAnswersNoneOfItsEventsAndUndoesThemAll) {
+TEST_F(BatchedWorkTest, ATurnWhoseCommitFailsTellsEachEventItFailedAndUndoesThemAll) {
     Client first = open();
     Client second = open();
     LogCapture log;
     disk.setFull(true);
     inOneTurn({[&] { login(first, "device-one"); }, [&] { login(second, "device-two"); }});
     disk.setFull(false);
-    EXPECT_TRUE(first.inbox->empty());
-    EXPECT_TRUE(second.inbox->empty());
+    // No success, no id: each connection hears only that its login was not saved.
+    for (Client* c : {&first, &second}) {
+        ASSERT_EQ(c->inbox->size(), 1u);
+        EXPECT_EQ(c->inbox->front().second, (json{{"response", "notSaved"}}));
+    }
     EXPECT_FALSE(first.session->playerId());
     EXPECT_FALSE(second.session->playerId());
     // One line for each event of the turn.
