@@ -260,13 +260,9 @@ void LoginAccounts::emitLogin(net::SocketIOEvent login) {
 
 void LoginAccounts::loginNotSaved() {
     progressNumber = 0.9f;
-    Node* popup = lang_->notificationPopup("error", "notSavedDesc", "okay");
-    Node* okay = popup ? popup->find("Popup/Buttons/Button1") : nullptr;
-    auto* button = okay ? okay->getComponent<Button>() : nullptr;
-    if (!button) return;
-    button->onClick().addListener(guarded([this] {
-        if (lastLogin_) socket_->Emit(*lastLogin_);
-    }));
+    lang_->notificationPopup("error", "notSavedDesc", "okay", guarded([this] {
+                                 if (lastLogin_) socket_->Emit(*lastLogin_);
+                             }));
 }
 
 // ---- Login replies ----

@@ -101,7 +101,7 @@ bool Languages::tellIfNotSaved(const std::string& response) {
 }
 
 Node* Languages::notificationPopup(const std::string& Header, const std::string& Content,
-                                   const std::string& Button) {
+                                   const std::string& Button, std::function<void()> onButton) {
     PopupContent content;
     content.title = Header;
     content.text = Content;
@@ -110,7 +110,10 @@ Node* Languages::notificationPopup(const std::string& Header, const std::string&
     if (!popup.root) return nullptr;
     if (auto* b = popup.button1 ? popup.button1->getComponent<wordsky::Button>() : nullptr) {
         Node* root = popup.root;
-        b->onClick().addListener([root] { closePopup(*root); });
+        b->onClick().addListener([root, onButton = std::move(onButton)] {
+            closePopup(*root);
+            if (onButton) onButton();
+        });
     }
     return popup.root;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,9 +58,10 @@ class Languages : public Component {
     /// The "playerEvent" text of an event: its JSON with every double quote made single.
     static std::string eventText(const Event& event);
 
-    /// A one-button message with three text keys; returns the popup's root.
+    /// A one-button message with three text keys; returns the popup's root. Its button
+    /// closes it, then runs `onButton` when given.
     Node* notificationPopup(const std::string& Header, const std::string& Content,
-                            const std::string& Button);
+                            const std::string& Button, std::function<void()> onButton = {});
     /// When `response` is the server's answer word for a request it could not store, tells
     /// the player so in a popup and returns true; false for every other answer.
     bool tellIfNotSaved(const std::string& response);

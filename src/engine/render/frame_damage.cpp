@@ -18,13 +18,6 @@ bool emptyBox(const PixelBox& b) {
 
 }  // namespace
 
-bool FrameDamage::Stamp::operator==(const Stamp& o) const {
-    // The box follows from the rest.
-    return texture == o.texture && x == o.x && y == o.y && width == o.width && height == o.height &&
-           angle == o.angle && alpha == o.alpha && clipped == o.clipped && clipX == o.clipX &&
-           clipY == o.clipY && clipWidth == o.clipWidth && clipHeight == o.clipHeight;
-}
-
 FrameDamage::Stamp FrameDamage::stampOf(const Layer& layer) const {
     Stamp s;
     s.texture = layer.texture ? layer.texture->version : 0;

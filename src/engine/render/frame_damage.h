@@ -41,7 +41,7 @@ class FrameDamage {
         bool clipped = false;
         float clipX = 0, clipY = 0, clipWidth = 0, clipHeight = 0;
         PixelBox box;  ///< the pixels it reaches, clipped to its clip and the target
-        bool operator==(const Stamp& o) const;
+        bool operator==(const Stamp&) const = default;
     };
     Stamp stampOf(const Layer& layer) const;
 
