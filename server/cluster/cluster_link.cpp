@@ -366,7 +366,8 @@ void ClusterLink::handle(const std::string& text) {
             }
             forwards_[player] = to;
             // Taken from the shared queue by the other node: out of this node's queue too.
-            game_.runGuarded({"cluster_handover", 0}, [&] { game_.duels().queue().leave(player); });
+            game_.runGuarded({"cluster_handover", 0},
+                             [&] { game_.duels().queue().forget(player); });
         } else if (type == "release") {
             auto it = forwards_.find(player);
             if (it != forwards_.end() && it->second == m["from"].get<std::string>()) {

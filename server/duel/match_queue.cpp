@@ -28,11 +28,7 @@ void MatchQueue::join(std::int64_t player, int language) {
         hall_.startDuel(partner->player, player);
         return;
     }
-    remember();
-    seekers_.push_back({player, language, Clock::now()});
-    logLine(spdlog::level::info, "queue_join",
-            {{"player", std::to_string(player)}, {"language", std::to_string(language)}});
-    rearm();
+    addSeeker(player, language);
 }
 
 void MatchQueue::joinShared(ClusterLink& cluster, std::int64_t player, int language) {
@@ -42,6 +38,7 @@ void MatchQueue::joinShared(ClusterLink& cluster, std::int64_t player, int langu
         hall_.server().onRollback(
             [&cluster, partner = *partner, language] { cluster.requeueFirst(partner, language); });
         if (!hall_.server().sessionOfPlayer(*partner)) cluster.pull(*partner);
+        forget(*partner);  // popped from the shared queue already
         hall_.startDuel(*partner, player);
         return;
     }
@@ -53,6 +50,10 @@ void MatchQueue::joinShared(ClusterLink& cluster, std::int64_t player, int langu
                     {{"player", std::to_string(player)}, {"error", e.what()}});
         }
     });
+    addSeeker(player, language);
+}
+
+void MatchQueue::addSeeker(std::int64_t player, int language) {
     remember();
     seekers_.push_back({player, language, Clock::now()});
     logLine(spdlog::level::info, "queue_join",
@@ -65,6 +66,13 @@ void MatchQueue::leave(std::int64_t player) {
                            [player](const Seeker& s) { return s.player == player; });
     if (it == seekers_.end()) return;
     if (ClusterLink* cluster = hall_.server().cluster()) cluster->claimSeeker(player, it->language);
+    forget(player);
+}
+
+void MatchQueue::forget(std::int64_t player) {
+    auto it = std::find_if(seekers_.begin(), seekers_.end(),
+                           [player](const Seeker& s) { return s.player == player; });
+    if (it == seekers_.end()) return;
     remember();
     seekers_.erase(it);
     rearm();
@@ -96,14 +104,16 @@ void MatchQueue::onTimer() {
     for (const auto& [player, language, since] : due) {
         // Taken by another node meanwhile: its duel starts there.
         if (cluster && !cluster->claimSeeker(player, language)) {
-            leave(player);
+            forget(player);
             continue;
         }
+        // Claimed from the shared queue above: what is left is this node's own list.
+        if (cluster) forget(player);
         try {
             hall_.startBotDuel(player);
         } catch (const FieldError& e) {
             // Refused before it changed anything; the seeker must not hold up the others.
-            leave(player);
+            forget(player);
             logLine(spdlog::level::warn, "queue_dropped",
                     {{"player", std::to_string(player)}, {"reason", e.message}});
         }

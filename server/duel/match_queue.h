@@ -25,6 +25,9 @@ class MatchQueue {
     void join(std::int64_t player, int language);
     /// "multiplayerSiradanSil" and any other way out; nothing when `player` is not queued.
     void leave(std::int64_t player);
+    /// Out of this node's queue only: the shared queue no longer holds `player` (another node
+    /// or this one took it from there).
+    void forget(std::int64_t player);
     bool contains(std::int64_t player) const;
     std::size_t size() const { return seekers_.size(); }
 
@@ -37,6 +40,8 @@ class MatchQueue {
 
     /// join() when the queue is shared with other nodes.
     void joinShared(ClusterLink& cluster, std::int64_t player, int language);
+    /// Queues `player` last on this node.
+    void addSeeker(std::int64_t player, int language);
     void remember();
     void rearm(bool afterFailure = false);
     void onTimer();
