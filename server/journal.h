@@ -16,8 +16,6 @@ class Journal {
   public:
     /// True while a unit is open.
     bool open() const { return open_; }
-    /// True while kept units wait for their commit.
-    bool holding() const { return !sends_.empty() || !undos_.empty(); }
 
     /// Opens a unit; one at a time.
     void begin();

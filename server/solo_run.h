@@ -28,7 +28,6 @@ class SoloRun {
 
     void record(int wordId, bool correct);
     void dropLast();
-    void clear() { answers_.clear(); }
     bool empty() const { return answers_.empty(); }
     std::size_t size() const { return answers_.size(); }
 

@@ -111,9 +111,10 @@ void ClusterLink::heartbeat() {
         logLine(spdlog::level::err, "cluster_heartbeat_failed", {{"error", e.what()}});
     }
     // Whatever ran on a node that has gone is gone with it: a player here relayed to it plays
-    // here again, and a relay session for a home that has gone is a connection lost.
+    // here again, and a relay session for a home that has gone is a connection lost. The set
+    // was just read whole, so asking Redis again per node would only repeat it.
     for (auto it = forwards_.begin(); it != forwards_.end();) {
-        if (alive(it->second)) {
+        if (alive_.count(it->second)) {
             ++it;
             continue;
         }
@@ -123,7 +124,7 @@ void ClusterLink::heartbeat() {
     }
     std::vector<std::int64_t> orphans;
     for (const auto& [player, relay] : relays_) {
-        if (!alive(relay.home)) orphans.push_back(player);
+        if (!alive_.count(relay.home)) orphans.push_back(player);
     }
     for (std::int64_t player : orphans) closeRelay(player);
     heartbeat_.expires_after(kBeat);

@@ -75,8 +75,6 @@ class ClusterLink {
 
     /// True for a relay session of this node.
     bool isRelay(const Session& session) const;
-    /// The nodes seen alive at the last heartbeat.
-    const std::set<std::string>& aliveNodes() const { return alive_; }
 
   private:
     void bindHere(std::int64_t player);

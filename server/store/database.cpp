@@ -145,7 +145,7 @@ void Database::rollback() {
 }
 
 void Database::finishCheckpoint() {
-    if (!inTransaction()) backend_->finishCheckpoint();
+    backend_->finishCheckpoint();
 }
 
 bool Database::inTransaction() const {

@@ -159,8 +159,6 @@ class Database {
     /// Checkpoints SQLite's background thread has completed (for tests and the benchmarks).
     std::uint64_t backgroundCheckpoints() const;
 
-    DatabaseBackend& backend() { return *backend_; }
-
   private:
     friend class Savepoint;
     struct Cached {

@@ -47,11 +47,6 @@ class PostgresDatabase : public DatabaseBackend {
 
   private:
     friend class PostgresStatement;
-    /// One statement's result, checked; throws with the server's message on failure.
-    struct Result {
-        PGresult* result = nullptr;
-        ~Result() { PQclear(result); }
-    };
     void check(PGresult* result, const std::string& what);
     void reconnectIfLost();
 

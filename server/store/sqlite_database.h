@@ -43,8 +43,6 @@ class SqliteDatabase : public DatabaseBackend {
     void finishCheckpoint() override;
     std::uint64_t backgroundCheckpoints() const override;
 
-    sqlite3* handle() const { return db_; }
-
   private:
     sqlite3* db_ = nullptr;
     std::unique_ptr<Checkpointer> checkpointer_;
