@@ -54,13 +54,7 @@ void Splash::start() {
 void Splash::update() {
     // A server that comes back while the popup waits for a tap must not leave the player stuck
     // here: the check goes on as "tryAgain" would.
-    if (notConnectedPopup_ && socket_->IsConnected()) {
-        Node* popup = notConnectedPopup_;
-        notConnectedPopup_ = nullptr;
-        closePopup(*popup);
-        isConnectedServer();
-        return;
-    }
+    if (notConnectedPopup_ && socket_->IsConnected()) return retryConnection(notConnectedPopup_);
     // Without a splash player there is no animation to wait for.
     const bool animationEnded = !splashSound_ || splashSound_->mute();
     if (!animationEnded || goMainMenu || prefGet(world().prefs(), pref::privacyPolicy) != 1) return;
@@ -121,8 +115,12 @@ void Splash::notConnectedPopUpCreate() {
 }
 
 void Splash::tryConnectAgain(Node& e) {
+    retryConnection(popupRootOfButton(e));
+}
+
+void Splash::retryConnection(Node* popup) {
     notConnectedPopup_ = nullptr;
-    if (Node* root = popupRootOfButton(e)) closePopup(*root);
+    if (popup) closePopup(*popup);
     isConnectedServer();
 }
 

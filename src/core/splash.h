@@ -33,6 +33,9 @@ class Splash : public Controller {
     bool goMainMenu = false;
 
   private:
+    /// Closes the not-connected popup and starts a new round of checks.
+    void retryConnection(Node* popup);
+
     Languages* lang_ = nullptr;
     core::SocketIOComponent* socket_ = nullptr;
     AudioSource* mainMusicSource_ = nullptr;

@@ -313,6 +313,17 @@ class StreamSession final : public StreamSessionBase {
 
 }  // namespace
 
+void raiseError(const TransportHandlers& handlers, const std::string& message) {
+    spdlog::info("net: websocket {}", message);
+    if (handlers.onError) handlers.onError(message);
+}
+
+bool refuseOversized(std::string_view text) {
+    if (text.size() <= kMaxFrameBytes) return false;
+    spdlog::warn("net: not sending a frame of {} bytes, larger than 1 MiB", text.size());
+    return true;
+}
+
 std::shared_ptr<StreamSessionBase> makeStreamSession(bool secure, asio::io_context& ioc,
                                                      const BeastTransportOptions& options,
                                                      TransportHandlers handlers,

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "net/beast_websocket_transport.h"
 #include "net/websocket_transport.h"
@@ -44,6 +45,11 @@ class StreamSessionBase : public std::enable_shared_from_this<StreamSessionBase>
     /// or once it has stopped.
     virtual void detach() = 0;
 };
+
+/// Logs a connection's failure and tells the owner through onError.
+void raiseError(const TransportHandlers& handlers, const std::string& message);
+/// True, with a log line, for a frame too large to send (over 1 MiB).
+bool refuseOversized(std::string_view text);
 
 /// Makes the session for `secure` (wss://) or plain ws:// on `ioc`.
 std::shared_ptr<StreamSessionBase> makeStreamSession(bool secure, boost::asio::io_context& ioc,

@@ -1,12 +1,9 @@
 #include "net/beast_websocket_transport.h"
 
-#include <spdlog/spdlog.h>
-
 #include <boost/asio/io_context.hpp>
 #include <thread>
 
 #include "net/beast_stream_session.h"
-#include "net/json_limits.h"
 #include "net/websocket_url.h"
 
 namespace wordsky::net {
@@ -50,13 +47,6 @@ bool BeastWebSocketTransport::isOpen() const {
     return state_->open.load();
 }
 
-namespace {
-void raiseError(const TransportHandlers& handlers, const std::string& message) {
-    spdlog::info("net: websocket {}", message);
-    if (handlers.onError) handlers.onError(message);
-}
-}  // namespace
-
 bool BeastWebSocketTransport::connect(const std::string& url) {
     std::unique_ptr<Connection> previous;
     TransportHandlers handlers;
@@ -73,7 +63,7 @@ bool BeastWebSocketTransport::connect(const std::string& url) {
 
     const auto parsed = parseWebSocketUrl(url);
     if (!parsed) {
-        raiseError(handlers, "address is not a ws:// or wss:// URL");
+        detail::raiseError(handlers, "address is not a ws:// or wss:// URL");
         return false;
     }
     auto connection = std::make_unique<Connection>();
@@ -86,7 +76,7 @@ bool BeastWebSocketTransport::connect(const std::string& url) {
     connection->ioc.run();
     connection->ioc.restart();
     if (!error.empty()) {
-        raiseError(handlers, error);
+        detail::raiseError(handlers, error);
         return false;
     }
     std::lock_guard lock(mutex_);
@@ -101,10 +91,7 @@ bool BeastWebSocketTransport::connect(const std::string& url) {
 }
 
 bool BeastWebSocketTransport::send(std::string_view text) {
-    if (text.size() > kMaxFrameBytes) {
-        spdlog::warn("net: not sending a frame of {} bytes, larger than 1 MiB", text.size());
-        return false;
-    }
+    if (detail::refuseOversized(text)) return false;
     std::lock_guard lock(mutex_);
     if (!connection_ || !state_->open) return false;
     connection_->stream->post(std::string(text));

@@ -181,23 +181,26 @@ std::optional<LazyJson> parseJsonBoundedLazily(std::string_view text, std::strin
     };
     if (text.size() > kMaxFrameBytes) return reject("text larger than 1 MiB");
 
-    auto parsedText = std::make_shared<detail::ParsedJson>();
-    auto& document = parsedText->document;
-    simdjson::dom::element root;
-    simdjson::error_code parsed = simdjson::SUCCESS;
-    if (text.size() <= kReusedParserBytes) {
-        parsed = threadParser().parse_into_document(document, text.data(), text.size()).get(root);
-    } else {
-        auto parser = makeParser();
-        parsed = parser.parse_into_document(document, text.data(), text.size()).get(root);
-    }
     // simdjson reads "-0" as the signed integer 0 where the reference reading keeps it apart
-    // from the unsigned 0, so such texts take the reference path.
-    if (parsed == simdjson::SUCCESS && text.find("-0") == std::string_view::npos) {
-        LazyJson out;
-        out.parsed_ = std::move(parsedText);
-        keepElement(out.element_, root);
-        return out;
+    // from the unsigned 0, so such texts take the reference path without a parse here first.
+    if (text.find("-0") == std::string_view::npos) {
+        auto parsedText = std::make_shared<detail::ParsedJson>();
+        auto& document = parsedText->document;
+        simdjson::dom::element root;
+        simdjson::error_code parsed = simdjson::SUCCESS;
+        if (text.size() <= kReusedParserBytes) {
+            parsed =
+                threadParser().parse_into_document(document, text.data(), text.size()).get(root);
+        } else {
+            auto parser = makeParser();
+            parsed = parser.parse_into_document(document, text.data(), text.size()).get(root);
+        }
+        if (parsed == simdjson::SUCCESS) {
+            LazyJson out;
+            out.parsed_ = std::move(parsedText);
+            keepElement(out.element_, root);
+            return out;
+        }
     }
 
     // Whatever simdjson refuses, the reference reading judges, with the checks it always had:

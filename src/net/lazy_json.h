@@ -35,7 +35,7 @@ class LazyJson {
     LazyJson(nlohmann::json value) : value_(std::move(value)) {}
     LazyJson(std::optional<nlohmann::json> value) : value_(std::move(value)) {}
 
-    bool has_value() const { return kind() != Kind::None; }
+    bool has_value() const { return parsed_ != nullptr || value_.has_value(); }
     explicit operator bool() const { return has_value(); }
     void reset() {
         value_.reset();

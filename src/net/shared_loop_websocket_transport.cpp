@@ -6,7 +6,6 @@
 #include <future>
 
 #include "net/beast_stream_session.h"
-#include "net/json_limits.h"
 #include "net/websocket_url.h"
 
 namespace wordsky::net {
@@ -78,10 +77,8 @@ void SharedLoopWebSocketTransport::open(const std::string& url) {
         std::lock_guard lock(mutex_);
         handlers = handlers_;
     }
-    begin(url, [onError = handlers.onError](const std::string& error) {
-        if (error.empty()) return;
-        spdlog::info("net: websocket {}", error);
-        if (onError) onError(error);
+    begin(url, [handlers](const std::string& error) {
+        if (!error.empty()) detail::raiseError(handlers, error);
     });
 }
 
@@ -102,16 +99,12 @@ bool SharedLoopWebSocketTransport::connect(const std::string& url) {
     begin(url, [outcome](const std::string& error) { outcome->set_value(error); });
     const std::string error = result.get();
     if (error.empty()) return true;
-    spdlog::info("net: websocket {}", error);
-    if (handlers.onError) handlers.onError(error);
+    detail::raiseError(handlers, error);
     return false;
 }
 
 bool SharedLoopWebSocketTransport::send(std::string_view text) {
-    if (text.size() > kMaxFrameBytes) {
-        spdlog::warn("net: not sending a frame of {} bytes, larger than 1 MiB", text.size());
-        return false;
-    }
+    if (detail::refuseOversized(text)) return false;
     std::lock_guard lock(mutex_);
     if (!stream_ || !state_->open) return false;
     stream_->post(std::string(text));
