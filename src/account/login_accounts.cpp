@@ -258,13 +258,6 @@ void LoginAccounts::emitLogin(net::SocketIOEvent login) {
     lastLogin_ = std::move(login);
 }
 
-void LoginAccounts::loginNotSaved() {
-    progressNumber = 0.9f;
-    lang_->notificationPopup("error", "notSavedDesc", "okay", guarded([this] {
-                                 if (lastLogin_) socket_->Emit(*lastLogin_);
-                             }));
-}
-
 // ---- Login replies ----
 
 void LoginAccounts::storeUserIdAndName(const net::SocketIOEvent& e) {
@@ -323,14 +316,18 @@ void LoginAccounts::SocketLoginResponse(const net::SocketIOEvent& e) {
         return;
     }
     // The new player's nickname could not be stored: said so, and step 1 is there to try again.
-    if (response == net::kNotSaved && nicknamePending) {
-        lang_->tellIfNotSaved(response);
-        nicknameRefused_.invoke();
-        return;
-    }
-    // The login itself could not be stored: the bar waits while the player is told.
+    // The login itself could not be stored: the bar waits while the player is told, and the
+    // popup's button sends the login again.
     if (response == net::kNotSaved) {
-        loginNotSaved();
+        if (nicknamePending) {
+            lang_->tellIfNotSaved(response);
+            nicknameRefused_.invoke();
+        } else {
+            progressNumber = 0.9f;
+            lang_->tellIfNotSaved(response, guarded([this] {
+                                      if (lastLogin_) socket_->Emit(*lastLogin_);
+                                  }));
+        }
         return;
     }
     log().error("LoginAccounts: login refused (\"{}\"); quitting", response);

@@ -84,8 +84,6 @@ class LoginAccounts : public Controller {
                    const std::string& underage);
     /// Sends a login (the device's or the social one) and keeps it for a retry.
     void emitLogin(net::SocketIOEvent login);
-    /// A login the server could not store: said so, and sent again once the player taps on.
-    void loginNotSaved();
     std::string webHost() const;
     void storeUserIdAndName(const net::SocketIOEvent& e);
     void sendPushToken();

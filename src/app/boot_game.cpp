@@ -13,6 +13,7 @@
 #include "economy/economy_registration.h"
 #include "engine/world.h"
 #include "menu/menu_registration.h"
+#include "net/web_address.h"
 #include "platform/admob_manager.h"
 #include "platform/firebase_functions.h"
 #include "platform/platform_registration.h"
@@ -80,20 +81,7 @@ void bootGame(World& world, GameBoot boot) {
 }
 
 std::string sessionUrlFor(const std::string& serverBase) {
-    std::string base = serverBase;
-    while (!base.empty() && base.back() == '/') base.pop_back();
-    std::string scheme;
-    if (base.rfind("http://", 0) == 0) {
-        scheme = "ws://";
-        base.erase(0, 7);
-    } else if (base.rfind("https://", 0) == 0) {
-        scheme = "wss://";
-        base.erase(0, 8);
-    } else {
-        return "";
-    }
-    if (base.empty() || base.find_first_of("/?#") != std::string::npos) return "";
-    return scheme + base + "/socket.io/?EIO=3&transport=websocket";
+    return net::sessionUrlOf(serverBase, 3);
 }
 
 }  // namespace wordsky

@@ -94,9 +94,9 @@ void Languages::trackingLoginAccepted() {
     }
 }
 
-bool Languages::tellIfNotSaved(const std::string& response) {
+bool Languages::tellIfNotSaved(const std::string& response, std::function<void()> onButton) {
     if (response != net::kNotSaved) return false;
-    notificationPopup("error", "notSavedDesc", "okay");
+    notificationPopup("error", "notSavedDesc", "okay", std::move(onButton));
     return true;
 }
 

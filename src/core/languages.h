@@ -63,8 +63,9 @@ class Languages : public Component {
     Node* notificationPopup(const std::string& Header, const std::string& Content,
                             const std::string& Button, std::function<void()> onButton = {});
     /// When `response` is the server's answer word for a request it could not store, tells
-    /// the player so in a popup and returns true; false for every other answer.
-    bool tellIfNotSaved(const std::string& response);
+    /// the player so in a popup (whose button then runs `onButton`, when given) and returns
+    /// true; false for every other answer.
+    bool tellIfNotSaved(const std::string& response, std::function<void()> onButton = {});
 
     // Language choice.
     void setLanguage(int language);

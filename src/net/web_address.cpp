@@ -20,6 +20,23 @@ std::string webBaseOf(std::string_view sessionUrl) {
     return rest.empty() ? "" : scheme + std::string(rest);
 }
 
+std::string sessionUrlOf(std::string_view webBase, int revision) {
+    while (!webBase.empty() && webBase.back() == '/') webBase.remove_suffix(1);
+    std::string scheme;
+    if (webBase.rfind("http://", 0) == 0) {
+        scheme = "ws://";
+        webBase.remove_prefix(7);
+    } else if (webBase.rfind("https://", 0) == 0) {
+        scheme = "wss://";
+        webBase.remove_prefix(8);
+    } else {
+        return "";
+    }
+    if (webBase.empty() || webBase.find_first_of("/?#") != std::string_view::npos) return "";
+    return scheme + std::string(webBase) + "/socket.io/?EIO=" + std::to_string(revision) +
+           "&transport=websocket";
+}
+
 std::string percentEncode(std::string_view text) {
     static const char* hex = "0123456789ABCDEF";
     std::string out;

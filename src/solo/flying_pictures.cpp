@@ -75,12 +75,8 @@ int FlyingPictures::placeAt(World& world, Vec2 screenPoint) const {
     if (!camera) return 0;
     Collider2D* hit = world.physics().overlapPoint(camera->screenToWorld(screenPoint));
     if (!hit || hit->tag() != kPictureTag) return 0;
-    for (const Node* n = &hit->node(); n; n = n->parent()) {
-        for (int place = 1; place <= 3; ++place) {
-            if (at(place).node == n) return place;
-        }
-    }
-    return 0;
+    auto* touch = hit->node().getComponentInParent<SpriteTouch>();
+    return touch ? touch->placeNumber : 0;
 }
 
 std::optional<Vec2> FlyingPictures::tapPointOf(World& world, int place) const {

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <charconv>
 
+#include "net/web_address.h"
 #include "net/websocket_url.h"
 
 namespace wordsky::bot {
@@ -12,10 +13,6 @@ namespace {
 constexpr int kMaxPlayers = 100000;
 constexpr double kMaxSeconds = 7 * 24 * 3600;
 constexpr int kMaxThinkMs = 600000;
-
-bool startsWith(const std::string& text, const std::string& prefix) {
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
 
 std::optional<int> wholeNumber(const std::string& text) {
     int value = 0;
@@ -32,21 +29,9 @@ ParsedCommandLine mistake(std::string reason) {
 }  // namespace
 
 std::optional<std::string> socketUrlOf(const std::string& server) {
-    std::string rest;
-    std::string scheme;
-    if (startsWith(server, "http://")) {
-        scheme = "ws://";
-        rest = server.substr(7);
-    } else if (startsWith(server, "https://")) {
-        scheme = "wss://";
-        rest = server.substr(8);
-    } else {
-        return std::nullopt;
-    }
-    if (!rest.empty() && rest.back() == '/') rest.pop_back();
-    if (rest.empty() || rest.find_first_of("/?#@") != std::string::npos) return std::nullopt;
-    std::string url = scheme + rest + "/socket.io/?EIO=4&transport=websocket";
-    if (!net::parseWebSocketUrl(url)) return std::nullopt;
+    // Revision 4, which the server speaks besides the game's 3; a user in the host is refused.
+    std::string url = net::sessionUrlOf(server, 4);
+    if (url.empty() || !net::parseWebSocketUrl(url)) return std::nullopt;
     return url;
 }
 

@@ -83,8 +83,8 @@ Player::Player(Fleet& fleet, int index)
       transport_(fleet.loop),
       think_(fleet.loop),
       pingTimer_(fleet.loop) {
+    // No onOpen: the login waits for the Engine.IO open packet, as the client's does.
     net::TransportHandlers handlers;
-    handlers.onOpen = [this] { onOpen(); };
     handlers.onMessage = [this](const std::string& text) { onMessage(text); };
     handlers.onClose = [this](const net::CloseInfo&) { onClose(); };
     handlers.onError = [this](const std::string& message) { onError(message); };
@@ -101,10 +101,6 @@ void Player::start() {
 }
 
 // ---- The connection ----
-
-void Player::onOpen() {
-    // The login waits for the Engine.IO open packet, as the client's does.
-}
 
 void Player::onError(const std::string& message) {
     if (state_ == State::Connecting) {
@@ -188,11 +184,15 @@ void Player::sendToOpponent(const net::SocketIOEvent& e, const std::string& rece
 bool Player::answered(const std::string& kind) {
     auto it = pending_.find(kind);
     if (it == pending_.end() || it->second.empty()) return false;
-    RequestTally& tally = fleet_.tally.requests[kind];
-    ++tally.answered;
-    tally.latencyMs.add(msSince(it->second.front()));
+    countAnswer(kind, it->second.front());
     it->second.pop_front();
     return true;
+}
+
+void Player::countAnswer(const std::string& kind, Clock::time_point sent) {
+    RequestTally& tally = fleet_.tally.requests[kind];
+    ++tally.answered;
+    tally.latencyMs.add(msSince(sent));
 }
 
 void Player::dropDuelRequests() {
@@ -233,9 +233,7 @@ void Player::onEvent(const net::SocketIOEvent& e) {
     if (fromOpponent().contains(name)) {
         auto it = fleet_.inFlight.find({userId_, name});
         if (it != fleet_.inFlight.end() && !it->second.empty()) {
-            RequestTally& tally = fleet_.tally.requests[it->second.front().first];
-            ++tally.answered;
-            tally.latencyMs.add(msSince(it->second.front().second));
+            countAnswer(it->second.front().first, it->second.front().second);
             it->second.pop_front();
             return;
         }

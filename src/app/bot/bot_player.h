@@ -64,7 +64,6 @@ class Player {
   private:
     enum class State { Idle, Connecting, LoggingIn, Playing, Queued, Dueling, Closed };
 
-    void onOpen();
     void onMessage(const std::string& text);
     void onClose();
     void onError(const std::string& message);
@@ -85,6 +84,8 @@ class Player {
     void sendToOpponent(const net::SocketIOEvent& e, const std::string& received);
     /// The answer to the oldest pending `kind`: its latency is recorded. False when none waits.
     bool answered(const std::string& kind);
+    /// One answer to a `kind` request sent at `sent`: counted, with its latency.
+    void countAnswer(const std::string& kind, Clock::time_point sent);
     /// The duel is over: what can no longer be answered is dropped, counted as unanswered when
     /// it waited far longer than an answer takes.
     void dropDuelRequests();

@@ -81,21 +81,6 @@ void collectWorldSprites(const Node& node, Vec2 position, Vec2 scale, float rota
     for (const auto& child : node.children()) collectWorldSprites(*child, p, s, r, out);
 }
 
-// Whether any pixel of `layer` lands inside its clip and the target: the pages of a pager
-// beside the one shown, and lists scrolled out of their view, cost nothing to composite.
-bool visible(const Layer& layer, float targetW, float targetH) {
-    const TargetBox r = layer.reach();
-    if (r.empty()) return false;
-    float x0 = 0.0f, y0 = 0.0f, x1 = targetW, y1 = targetH;
-    if (layer.clipped) {
-        x0 = std::max(x0, layer.clipX);
-        y0 = std::max(y0, layer.clipY);
-        x1 = std::min(x1, layer.clipX + layer.clipWidth);
-        y1 = std::min(y1, layer.clipY + layer.clipHeight);
-    }
-    return r.x1 > x0 && r.x0 < x1 && r.y1 > y0 && r.y0 < y1;
-}
-
 }  // namespace
 
 bool Layer::exact() const {
@@ -103,6 +88,18 @@ bool Layer::exact() const {
     return width == static_cast<float>(texture->look.width) &&
            height == static_cast<float>(texture->look.height) && x == std::floor(x) &&
            y == std::floor(y);
+}
+
+TargetBox Layer::shown(float targetW, float targetH) const {
+    TargetBox r = reach();
+    float x0 = 0.0f, y0 = 0.0f, x1 = targetW, y1 = targetH;
+    if (clipped) {
+        x0 = std::max(x0, clipX);
+        y0 = std::max(y0, clipY);
+        x1 = std::min(x1, clipX + clipWidth);
+        y1 = std::min(y1, clipY + clipHeight);
+    }
+    return {std::max(r.x0, x0), std::max(r.y0, y0), std::min(r.x1, x1), std::min(r.y1, y1)};
 }
 
 TargetBox Layer::reach() const {
@@ -383,8 +380,10 @@ void FrameComposer::addLayer(const TextureCache::Key& key, Look&& look, const Pl
         layer.clipWidth = c.width * s;
         layer.clipHeight = c.height * s;
     }
-    // The texture stays cached (asked for above), so a widget scrolled back in is not redrawn.
-    if (!visible(layer, kScreenW * s, kScreenH * s)) return;
+    // Whatever lies outside its clip and the frame (the pages of a pager beside the one shown,
+    // list rows scrolled away) costs nothing to composite. The texture stays cached (asked for
+    // above), so a widget scrolled back in is not redrawn.
+    if (layer.shown(kScreenW * s, kScreenH * s).empty()) return;
     layers_.push_back(layer);
 }
 

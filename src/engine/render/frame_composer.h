@@ -41,6 +41,8 @@ struct Layer {
     /// The target pixels any of the layer's pixels can touch, its texture's margin and a
     /// filter's bleed included, before its clip; empty without a drawn texture.
     TargetBox reach() const;
+    /// `reach` inside the layer's clip and a target of `width` x `height` pixels.
+    TargetBox shown(float width, float height) const;
 };
 
 /// Turns a world into the layers of one frame, shared by the headless and the window

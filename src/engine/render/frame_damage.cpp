@@ -34,19 +34,12 @@ FrameDamage::Stamp FrameDamage::stampOf(const Layer& layer) const {
         s.clipWidth = layer.clipWidth;
         s.clipHeight = layer.clipHeight;
     }
-    TargetBox r = layer.reach();
-    if (layer.clipped) {
-        r.x0 = std::max(r.x0, layer.clipX);
-        r.y0 = std::max(r.y0, layer.clipY);
-        r.x1 = std::min(r.x1, layer.clipX + layer.clipWidth);
-        r.y1 = std::min(r.y1, layer.clipY + layer.clipHeight);
-    }
+    const TargetBox r = layer.shown(static_cast<float>(width_), static_cast<float>(height_));
     // Outwards to whole pixels: a pixel the layer covers in part is one it changes.
-    s.box = {std::max(0, static_cast<int>(std::floor(r.x0))),
-             std::max(0, static_cast<int>(std::floor(r.y0))),
-             std::min(width_, static_cast<int>(std::ceil(r.x1))),
-             std::min(height_, static_cast<int>(std::ceil(r.y1)))};
-    if (r.empty() || emptyBox(s.box)) s.box = {};
+    if (!r.empty()) {
+        s.box = {static_cast<int>(std::floor(r.x0)), static_cast<int>(std::floor(r.y0)),
+                 static_cast<int>(std::ceil(r.x1)), static_cast<int>(std::ceil(r.y1))};
+    }
     return s;
 }
 

@@ -12,7 +12,6 @@
 namespace wordsky::ui {
 namespace {
 
-const Rect kScreen{0.0f, 0.0f, Canvas::kReferenceResolution.x, Canvas::kReferenceResolution.y};
 static_assert(Canvas::kReferenceResolution.x == kScreenRect.width &&
               Canvas::kReferenceResolution.y == kScreenRect.height);
 
@@ -91,14 +90,15 @@ bool clips(const Node& node) {
 }
 
 Rect screenRect(const Node& node) {
-    if (node.getComponent<Canvas>() && !(node.parent() && canvasOf(*node.parent()))) return kScreen;
+    if (node.getComponent<Canvas>() && !(node.parent() && canvasOf(*node.parent())))
+        return kScreenRect;
     const Node* parent = node.parent();
-    const Rect parentRect = (parent && canvasOf(*parent)) ? screenRect(*parent) : kScreen;
+    const Rect parentRect = (parent && canvasOf(*parent)) ? screenRect(*parent) : kScreenRect;
     return scaledRect(node, node.rect.resolve(parentRect));
 }
 
 Rect clipRect(const Node& node) {
-    Rect clip = kScreen;
+    Rect clip = kScreenRect;
     for (const Node* n = node.parent(); n; n = n->parent()) {
         if (clips(*n)) clip = intersect(clip, screenRect(*n));
     }
