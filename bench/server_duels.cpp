@@ -64,16 +64,12 @@ class DuelPlayer : public SocketIoClient {
 
     void startAfter(Clock::duration delay) {
         timer_.expires_after(delay);
-        timer_.async_wait([self = shared(), this](boost::system::error_code ec) {
+        timer_.async_wait([self = shared_from_this(), this](boost::system::error_code ec) {
             if (!ec) start();
         });
     }
 
   private:
-    std::shared_ptr<DuelPlayer> shared() {
-        return std::static_pointer_cast<DuelPlayer>(shared_from_this());
-    }
-
     void onConnected() override {
         logInAsNewGuest("duel-device-" + std::to_string(index_) + "-" + std::to_string(::getpid()));
     }
@@ -116,7 +112,7 @@ class DuelPlayer : public SocketIoClient {
                               std::chrono::duration_cast<Clock::duration>(kQueueSpread) *
                                   (index_ / 2) / run_.duels);
         }
-        timer_.async_wait([self = shared(), this, opens](boost::system::error_code ec) {
+        timer_.async_wait([self = shared_from_this(), this, opens](boost::system::error_code ec) {
             if (ec || finished() || failed()) return;
             if (opens == 0) return waitForQueue();
             emit("multiplayerSirayaEkle");
@@ -141,16 +137,16 @@ class DuelPlayer : public SocketIoClient {
         const bool correct = std::bernoulli_distribution(0.7)(random_);
         timer_.expires_after(
             std::chrono::milliseconds(std::uniform_int_distribution<int>(300, 1500)(random_)));
-        timer_.async_wait(
-            [self = shared(), this, word = correct ? right : wrong](boost::system::error_code ec) {
-                if (ec || finished() || failed()) return;
-                clickedAt_ = Clock::now();
-                awaitingVerdict_ = true;
-                duelEmit("iClicked", {{"word", std::to_string(word)}});
-                if (std::bernoulli_distribution(0.03)(random_)) {
-                    duelEmit("sendEmoji", {{"emojiID", std::to_string(index_ % 8)}});
-                }
-            });
+        timer_.async_wait([self = shared_from_this(), this,
+                           word = correct ? right : wrong](boost::system::error_code ec) {
+            if (ec || finished() || failed()) return;
+            clickedAt_ = Clock::now();
+            awaitingVerdict_ = true;
+            duelEmit("iClicked", {{"word", std::to_string(word)}});
+            if (std::bernoulli_distribution(0.03)(random_)) {
+                duelEmit("sendEmoji", {{"emojiID", std::to_string(index_ % 8)}});
+            }
+        });
     }
 
     void onVerdict() {
@@ -174,7 +170,7 @@ class DuelPlayer : public SocketIoClient {
 
     void schedulePing() {
         pingTimer_.expires_after(std::chrono::seconds(1));
-        pingTimer_.async_wait([self = shared(), this](boost::system::error_code ec) {
+        pingTimer_.async_wait([self = shared_from_this(), this](boost::system::error_code ec) {
             if (ec || finished() || failed()) return;
             duelEmit("ping");
             schedulePing();
@@ -198,8 +194,7 @@ class DuelPlayer : public SocketIoClient {
 };
 
 void runDuels(int duels, bool goal, json settings = json::object()) {
-    const auto folder = std::filesystem::path(WORDSKY_BINARY_DIR) / "bench-data" /
-                        ("server-duels-" + std::to_string(::getpid()));
+    const auto folder = scratch("server-duels");
     settings.update({{"duel_length", kDuelLengthTicks}, {"bot_delay", 600}});  // players only
     auto server = startReferenceServer(folder, settings);
     Run run;

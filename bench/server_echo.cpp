@@ -101,11 +101,6 @@ Result drive(std::uint16_t port, const char* label) {
     return r;
 }
 
-std::filesystem::path scratch(const char* name) {
-    return std::filesystem::path(WORDSKY_BINARY_DIR) / "bench-data" /
-           (std::string(name) + "-" + std::to_string(::getpid()));
-}
-
 Result runReference(const json& settings, const char* label) {
     const auto folder = scratch("server-echo");
     Result r;

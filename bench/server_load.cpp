@@ -61,16 +61,12 @@ class RoundPlayer : public SocketIoClient {
     /// Connects after `delay`, so that thousands of players do not knock at once.
     void startAfter(Clock::duration delay) {
         timer_.expires_after(delay);
-        timer_.async_wait([self = shared(), this](boost::system::error_code ec) {
+        timer_.async_wait([self = shared_from_this(), this](boost::system::error_code ec) {
             if (!ec) start();
         });
     }
 
   private:
-    std::shared_ptr<RoundPlayer> shared() {
-        return std::static_pointer_cast<RoundPlayer>(shared_from_this());
-    }
-
     void onConnected() override {
         logInAsNewGuest("load-device-" + std::to_string(index_) + "-" + std::to_string(::getpid()));
     }
@@ -97,7 +93,7 @@ class RoundPlayer : public SocketIoClient {
     void pause() {
         timer_.expires_after(
             std::chrono::milliseconds(std::uniform_int_distribution<int>(500, 1500)(random_)));
-        timer_.async_wait([self = shared(), this](boost::system::error_code ec) {
+        timer_.async_wait([self = shared_from_this(), this](boost::system::error_code ec) {
             if (ec || finished() || failed()) return;
             if (run_.window.over(Clock::now())) return finish();
             round();
@@ -134,8 +130,7 @@ struct Result {
 };
 
 Result runPlayers(int players, const json& settings, int wordCount, const char* label) {
-    const auto folder = std::filesystem::path(WORDSKY_BINARY_DIR) / "bench-data" /
-                        ("server-load-" + std::to_string(::getpid()));
+    const auto folder = scratch("server-load");
     auto server = startReferenceServer(folder, settings);
     if (!server) return {};
     Run run;

@@ -17,8 +17,7 @@ double Latencies::percentile(double p) {
         std::sort(samples_.begin(), samples_.end());
         sorted_ = true;
     }
-    auto index = static_cast<std::size_t>(p * static_cast<double>(samples_.size() - 1) + 0.5);
-    return samples_[std::min(index, samples_.size() - 1)];
+    return percentileOfSorted(samples_, p);
 }
 
 double Latencies::worst() {

@@ -1,5 +1,6 @@
 #include "support/bench_result.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -21,6 +22,13 @@ std::string limitText(double limit) {
 }
 
 }  // namespace
+
+double percentileOfSorted(const std::vector<double>& sorted, double share) {
+    if (sorted.empty()) return 0.0;
+    const auto index =
+        static_cast<std::size_t>(share * static_cast<double>(sorted.size() - 1) + 0.5);
+    return sorted[std::min(index, sorted.size() - 1)];
+}
 
 void printResult(const BenchResult& r) {
     const nlohmann::json line{{"metric", r.metric},     {"unit", r.unit},

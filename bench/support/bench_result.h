@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace wordsky::bench {
 
@@ -16,6 +17,9 @@ struct BenchResult {
     bool met = false;
     std::string why;  ///< for a goal not met: why, and what it would take
 };
+
+/// The value at `share` (0 to 1) of `sorted`, rounded to the nearest rank; 0 when empty.
+double percentileOfSorted(const std::vector<double>& sorted, double share);
 
 /// Prints `result` as one `bench-result {json}` line on standard output.
 void printResult(const BenchResult& result);

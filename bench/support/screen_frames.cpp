@@ -33,9 +33,8 @@ Screens& screens() {
 }
 
 double percentile(std::vector<double> values, double share) {
-    if (values.empty()) return 0.0;
     std::sort(values.begin(), values.end());
-    return values[static_cast<std::size_t>(share * static_cast<double>(values.size() - 1) + 0.5)];
+    return percentileOfSorted(values, share);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "bench/support/node_peers.h"
+#include "bench/support/socket_io_client.h"
 
 namespace wordsky::bench {
 
@@ -64,11 +65,7 @@ std::optional<ServerProcess> ServerProcess::start(
             if (core < cpus) CPU_SET(core, &set);
         sched_setaffinity(0, sizeof set, &set);
         raisePriority();
-        rlimit limit{};
-        if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
-            limit.rlim_cur = limit.rlim_max;
-            setrlimit(RLIMIT_NOFILE, &limit);
-        }
+        raiseDescriptorLimit();
         for (const auto& [key, value] : environment) ::setenv(key.c_str(), value.c_str(), 1);
         int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out >= 0) {
@@ -145,6 +142,11 @@ std::uint16_t freePort() {
 
 std::vector<int> serverCores() {
     return {0, 1};
+}
+
+std::filesystem::path scratch(const std::string& name) {
+    return std::filesystem::path(WORDSKY_BINARY_DIR) / "bench-data" /
+           (name + "-" + std::to_string(::getpid()));
 }
 
 std::optional<ServerProcess> startReferenceServer(const std::filesystem::path& folder,

@@ -50,6 +50,9 @@ std::uint16_t freePort();
 /// The cores of the server under test: the first two, as `taskset -c 0,1`.
 std::vector<int> serverCores();
 
+/// A folder for one run's files of `name` under the build folder, on the disk that holds it.
+std::filesystem::path scratch(const std::string& name);
+
 /// The reference server (build/bin/wordsky-server) with its database in `folder` (on the disk
 /// that holds the build folder) and `settings` (settings-file keys) over a few of its own.
 std::optional<ServerProcess> startReferenceServer(const std::filesystem::path& folder,
