@@ -140,39 +140,27 @@ class Session:
 
     def wait_for(self, name, timeout=None):
         """The data of the next event `name`; other events received meanwhile are kept."""
-        for i, (queued_name, data) in enumerate(self.queued):
-            if queued_name == name:
-                del self.queued[i]
-                return data
-        deadline = time.monotonic() + (timeout or self.timeout)
-        while True:
-            if time.monotonic() > deadline:
-                raise TimeoutError(f"no {name} in time")
-            text = self._message()
-            if not text.startswith("42"):
-                continue
-            event = json.loads(text[2:])
-            data = event[1] if len(event) > 1 else {}
-            if event[0] == name:
-                return data
-            self.queued.append((event[0], data))
+        return self._wait(lambda n: n == name, f"no {name}", timeout)[1]
 
     def wait_for_any(self, names, timeout=None):
         """(name, data) of the next event with one of `names`; others received are kept."""
+        return self._wait(lambda n: n in names, f"none of {sorted(names)}", timeout)
+
+    def _wait(self, matches, missing, timeout):
         for i, (queued_name, data) in enumerate(self.queued):
-            if queued_name in names:
+            if matches(queued_name):
                 del self.queued[i]
                 return queued_name, data
         deadline = time.monotonic() + (timeout or self.timeout)
         while True:
             if time.monotonic() > deadline:
-                raise TimeoutError(f"none of {sorted(names)} in time")
+                raise TimeoutError(f"{missing} in time")
             text = self._message()
             if not text.startswith("42"):
                 continue
             event = json.loads(text[2:])
             data = event[1] if len(event) > 1 else {}
-            if event[0] in names:
+            if matches(event[0]):
                 return event[0], data
             self.queued.append((event[0], data))
 

@@ -314,7 +314,6 @@ def main():
                 problems.append(f"after kill {kills}: clients {sorted(stuck)} were not back "
                                 f"where they wait within {args.return_timeout} s")
             if problems or cycle == args.kills:
-                last = server
                 break
             time.sleep(rng.uniform(0.3, 1.5))  # writes, rounds and duels in full flow
             server.kill()
@@ -330,9 +329,7 @@ def main():
             started = time.time()
             server = start_server()
             cycle += 1
-        for w in writers:
-            w.join(timeout=0)
-        last.stop()
+        server.stop()
         for w in writers:
             w.join(timeout=30)
         db = sqlite3.connect(database)

@@ -50,10 +50,8 @@ def main():
             process, count, found_identity = start()
             if identity is None:
                 identity = found_identity
-            if count < told:
-                lost += 1
-                problems.append(f"kill {kill}: told {told}, found {count}")
-            elif count != told:
+            if count != told:
+                lost += count < told
                 problems.append(f"kill {kill}: told {told}, found {count}")
             if found_identity != identity:
                 problems.append(f"kill {kill}: identity {identity} became {found_identity}")
