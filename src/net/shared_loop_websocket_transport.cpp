@@ -29,8 +29,7 @@ void SharedLoopWebSocketTransport::setHandlers(TransportHandlers handlers) {
     handlers_ = std::move(handlers);
 }
 
-void SharedLoopWebSocketTransport::begin(const std::string& url,
-                                         std::function<void(const std::string&)> done) {
+void SharedLoopWebSocketTransport::begin(const std::string& url, OpenDone done) {
     std::shared_ptr<detail::StreamSessionBase> previous;
     TransportHandlers handlers;
     std::shared_ptr<detail::StreamState> state = std::make_shared<detail::StreamState>();
@@ -39,7 +38,10 @@ void SharedLoopWebSocketTransport::begin(const std::string& url,
     {
         std::lock_guard lock(mutex_);
         previous = std::move(stream_);
-        if (state_) state_->open = false;
+        if (state_) {
+            state_->open = false;
+            state_->detached = true;
+        }
         handlers = handlers_;
         if (parsed) {
             stream = detail::makeStreamSession(parsed->secure, loop_, options_, handlers, state);
@@ -54,19 +56,20 @@ void SharedLoopWebSocketTransport::begin(const std::string& url,
         });
     }
     if (!parsed) {
-        boost::asio::post(
-            loop_, [done = std::move(done)] { done("address is not a ws:// or wss:// URL"); });
+        boost::asio::post(loop_, [done = std::move(done)] {
+            done("address is not a ws:// or wss:// URL", false);
+        });
         return;
     }
     boost::asio::post(loop_, [stream, state, url = *parsed, timeout = options_.connectTimeout,
                               done = std::move(done)] {
         stream->startOpen(url, timeout, [stream, state, done](const std::string& error) {
-            if (state->detached) return;
+            if (state->detached) return done(error, true);
             if (error.empty()) {
                 state->open = true;
                 stream->beginReading();
             }
-            done(error);
+            done(error, false);
         });
     });
 }
@@ -77,8 +80,8 @@ void SharedLoopWebSocketTransport::open(const std::string& url) {
         std::lock_guard lock(mutex_);
         handlers = handlers_;
     }
-    begin(url, [handlers](const std::string& error) {
-        if (!error.empty()) detail::raiseError(handlers, error);
+    begin(url, [handlers](const std::string& error, bool replaced) {
+        if (!replaced && !error.empty()) detail::raiseError(handlers, error);
     });
 }
 
@@ -94,12 +97,20 @@ bool SharedLoopWebSocketTransport::connect(const std::string& url) {
         if (handlers.onError) handlers.onError(error);
         return false;
     }
-    auto outcome = std::make_shared<std::promise<std::string>>();
+    struct Outcome {
+        std::string error;
+        bool replaced = false;
+    };
+    auto outcome = std::make_shared<std::promise<Outcome>>();
     auto result = outcome->get_future();
-    begin(url, [outcome](const std::string& error) { outcome->set_value(error); });
-    const std::string error = result.get();
-    if (error.empty()) return true;
-    detail::raiseError(handlers, error);
+    begin(url, [outcome](const std::string& error, bool replaced) {
+        outcome->set_value({error, replaced});
+    });
+    const Outcome got = result.get();
+    // A connection given up for a newer one is no failure to report: the newer one reports.
+    if (got.replaced) return false;
+    if (got.error.empty()) return true;
+    detail::raiseError(handlers, got.error);
     return false;
 }
 

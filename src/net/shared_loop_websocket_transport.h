@@ -1,6 +1,7 @@
 #pragma once
 
 #include <boost/asio/io_context.hpp>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -46,8 +47,11 @@ class SharedLoopWebSocketTransport final : public WebSocketTransport {
     bool isOpen() const override;
 
   private:
-    /// Starts the connection; calls `done` on the loop with its outcome ("" when open).
-    void begin(const std::string& url, std::function<void(const std::string& error)> done);
+    /// The outcome of one connection: "" when open, else the reason; `replaced` when the
+    /// transport has gone or moved on to another connection, so that nobody is told.
+    using OpenDone = std::function<void(const std::string& error, bool replaced)>;
+    /// Starts the connection; calls `done` on the loop with its outcome.
+    void begin(const std::string& url, OpenDone done);
 
     boost::asio::io_context& loop_;
     BeastTransportOptions options_;

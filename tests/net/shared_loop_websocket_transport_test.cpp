@@ -164,6 +164,50 @@ TEST_F(SharedLoopTransport, GivesUpOnAServerThatNeverAnswersTheUpgrade) {
     EXPECT_EQ(notes.lines, (std::vector<std::string>{"error connect"}));
 }
 
+TEST_F(SharedLoopTransport, AnOpenThatReplacesAnOpeningConnectionHearsNothingOfIt) {
+    // The first connection waits on an upgrade that never comes; its give-up must not reach
+    // the owner, who has moved on to the second.
+    boost::asio::ip::tcp::acceptor silent(loop, {boost::asio::ip::make_address("127.0.0.1"), 0});
+    SharedLoopWebSocketTransport transport(loop,
+                                           {.connectTimeout = std::chrono::milliseconds(150)});
+    transport.setHandlers(notes.handlers());
+    transport.open("ws://127.0.0.1:" + std::to_string(silent.local_endpoint().port()) + "/");
+    loop.restart();
+    loop.run_for(std::chrono::milliseconds(30));
+    transport.open(wsUrl(server));
+    ASSERT_TRUE(runUntil(loop, [&] { return transport.isOpen(); }));
+    loop.restart();
+    loop.run_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(notes.lines, (std::vector<std::string>{"open"}));
+    EXPECT_TRUE(transport.isOpen());
+    transport.close();
+    ASSERT_TRUE(runUntil(loop, [&] { return notes.lines.back().rfind("close", 0) == 0; }));
+}
+
+TEST_F(SharedLoopTransport, AConnectWaitingOnAReplacedConnectionReturnsFalse) {
+    boost::asio::ip::tcp::acceptor silent(loop, {boost::asio::ip::make_address("127.0.0.1"), 0});
+    SharedLoopWebSocketTransport transport(loop, {.connectTimeout = std::chrono::seconds(30)});
+    transport.setHandlers(notes.handlers());
+    auto work = boost::asio::make_work_guard(loop);
+    std::thread runner([&] { loop.run(); });
+    auto waiting = std::async(std::launch::async, [&] {
+        return transport.connect(
+            "ws://127.0.0.1:" + std::to_string(silent.local_endpoint().port()) + "/");
+    });
+    boost::asio::io_context other;
+    auto held = silent.accept(other);  // the first connect has begun
+    EXPECT_TRUE(transport.connect(wsUrl(server)));
+    ASSERT_EQ(waiting.wait_for(std::chrono::seconds(5)), std::future_status::ready)
+        << "the replaced connect still waits";
+    EXPECT_FALSE(waiting.get());
+    EXPECT_TRUE(transport.isOpen());
+    transport.close();
+    work.reset();
+    runner.join();
+    // The owner hears of the connection it asked for last, not of the one given up.
+    EXPECT_EQ(notes.lines, (std::vector<std::string>{"open", "close 1000"}));
+}
+
 TEST(SharedLoopTransportTls, TrustStaysWithTheSettingsThatGaveIt) {
     const auto certificate = test::makeSelfSignedCertificate("localhost");
     LoopbackWsServer server{certificate};
