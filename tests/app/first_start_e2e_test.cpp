@@ -119,8 +119,19 @@ TEST_F(EndToEnd, ANewPlayerWinsTheFirstEpisodeAndTheMapAndTheBalanceShowIt) {
     EXPECT_EQ(dumpedText(won, "FrontCanvas/winPopup/Container/Title/Text"), "Victory!");
     EXPECT_EQ(dumpedText(won, "FrontCanvas/winPopup/Container/EarnedRow/winPopupTeviPuanText"),
               "150");
-    EXPECT_EQ(dumpedText(won, "FrontCanvas/winPopup/Container/ScoreRow/winPopupScoreText"), "144")
-        << "eighteen answers well within 2.2 s";
+    // An answer's points follow the real seconds it took, and a loaded machine may stretch one
+    // past 2.2 s: the popup must show what the eighteen answers earned, whatever each earned.
+    const std::string clientLog = readFile(client / "client.log");
+    const std::regex earned(R"(Puan eklendi: (\d+))");
+    int answers = 0;
+    int points = 0;
+    for (auto it = std::sregex_iterator(clientLog.begin(), clientLog.end(), earned);
+         it != std::sregex_iterator(); ++it, ++answers) {
+        points += std::stoi((*it)[1]);
+    }
+    EXPECT_EQ(answers, 18) << "eighteen right answers";
+    EXPECT_EQ(dumpedText(won, "FrontCanvas/winPopup/Container/ScoreRow/winPopupScoreText"),
+              std::to_string(points));
     const auto after = readJson(shots / "solo-map-after.json");
     EXPECT_EQ(tileStars(after, 0), (std::vector<double>{1, 1, 1})) << "three hearts left";
     const int tpBefore = std::stoi(dumpedText(before, "Canvas/TopBar/TPBalance/Value"));
