@@ -92,7 +92,10 @@ class Checkpointer {
 
     /// From the writer's commit: the WAL holds `pages`.
     void walGrew(int pages) {
-        if (pages < kCheckpointPages) return;
+        // A pass whose last frames the writer has yet to copy is enough: another one now would
+        // hold the checkpoint lock when the writer tries, the WAL would never start over, and
+        // every commit would wake yet another pass over an ever longer WAL.
+        if (pages < kCheckpointPages || passDone_) return;
         {
             std::lock_guard lock(mutex_);
             due_ = true;
