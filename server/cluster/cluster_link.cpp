@@ -215,6 +215,19 @@ bool ClusterLink::onlineElsewhere(std::int64_t player) {
     return !node.empty() && node != node_ && alive(node);
 }
 
+std::set<std::int64_t> ClusterLink::onlineElsewhere(const std::vector<std::int64_t>& players) {
+    std::set<std::int64_t> online;
+    if (players.empty()) return online;
+    std::vector<std::string> command{"MGET"};
+    for (std::int64_t player : players) command.push_back(key("presence", player));
+    const RedisReply nodes = redis_.run(command);
+    for (std::size_t i = 0; i < players.size() && i < nodes.items.size(); ++i) {
+        const RedisReply& node = nodes.items[i];
+        if (!node.nil() && node.text != node_ && alive(node.text)) online.insert(players[i]);
+    }
+    return online;
+}
+
 bool ClusterLink::forward(Session& session, const std::string& name, const json& data) {
     try {
         return forwardOrThrow(session, name, data);

@@ -52,6 +52,8 @@ class ClusterLink {
     void playerGone(Session& session, std::int64_t player);
     /// True when `player` is connected to another node that is alive.
     bool onlineElsewhere(std::int64_t player);
+    /// Those of `players` connected to another node that is alive, in one round trip.
+    std::set<std::int64_t> onlineElsewhere(const std::vector<std::int64_t>& players);
 
     /// Sends the event of `session` to the node that plays it; false when it is this one.
     bool forward(Session& session, const std::string& name, const nlohmann::json& data);

@@ -135,6 +135,20 @@ bool DuelHall::online(std::int64_t player) {
     return cluster && cluster->onlineElsewhere(player);
 }
 
+std::set<std::int64_t> DuelHall::online(const std::vector<std::int64_t>& players) {
+    std::set<std::int64_t> online;
+    std::vector<std::int64_t> away;
+    for (std::int64_t player : players) {
+        if (server_.sessionOfPlayer(player))
+            online.insert(player);
+        else
+            away.push_back(player);
+    }
+    if (ClusterLink* cluster = server_.cluster(); cluster && !away.empty())
+        online.merge(cluster->onlineElsewhere(away));
+    return online;
+}
+
 void DuelHall::sendTo(std::int64_t player, const std::string& name, const json& data) {
     if (Session* session = server_.sessionOfPlayer(player)) return session->emit(name, data);
     if (ClusterLink* cluster = server_.cluster()) {

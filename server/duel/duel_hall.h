@@ -5,6 +5,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,8 @@ class DuelHall {
         return words_.draw(random_, usedRight);
     }
     bool online(std::int64_t player);
+    /// Those of `players` who are online, here or on another node.
+    std::set<std::int64_t> online(const std::vector<std::int64_t>& players);
     bool isBot(std::int64_t player) const { return bots_.levelOf(player) > 0; }
     /// Sends to the connection of `player`, if it has one (after the unit commits).
     void sendTo(std::int64_t player, const std::string& name,

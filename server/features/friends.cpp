@@ -2,6 +2,7 @@
 // Every action names the other player; the acting player is always the connection's own, so a
 // request is answered only by its addressee and a friendship ended only by one of its two.
 #include <limits>
+#include <set>
 
 #include "content/nickname_characters.h"
 #include "content/utf8.h"
@@ -40,19 +41,28 @@ PlayerRecord requireOtherPlayer(EventContext& ctx) {
     return *player;
 }
 
-json playerEntry(GameServer& server, const PlayerRecord& p) {
-    return {{"id", std::to_string(p.id)},
-            {"kullaniciAdi", p.nickname},
-            {"character", p.character},
-            {"isOnline", server.duels().online(p.id)}};
+/// The entries of a friends list or a search: who is online is asked once for the whole list,
+/// as on several nodes it is a Redis round trip.
+json entriesOf(GameServer& server, const std::vector<PlayerRecord>& players) {
+    std::vector<std::int64_t> ids;
+    for (const PlayerRecord& p : players) ids.push_back(p.id);
+    const std::set<std::int64_t> online = server.duels().online(ids);
+    json list = json::array();
+    for (const PlayerRecord& p : players) {
+        list.push_back({{"id", std::to_string(p.id)},
+                        {"kullaniciAdi", p.nickname},
+                        {"character", p.character},
+                        {"isOnline", online.count(p.id) > 0}});
+    }
+    return list;
 }
 
 json entriesOf(GameServer& server, const std::vector<std::int64_t>& ids) {
-    json list = json::array();
+    std::vector<PlayerRecord> players;
     for (std::int64_t id : ids) {
-        if (auto p = server.players().find(id)) list.push_back(playerEntry(server, *p));
+        if (auto p = server.players().find(id)) players.push_back(std::move(*p));
     }
-    return list;
+    return entriesOf(server, players);
 }
 
 void sendFriendList(GameServer& server, Session& to, std::int64_t playerId) {
@@ -90,11 +100,9 @@ std::string searchText(EventContext& ctx) {
 
 void onSearch(EventContext& ctx) {
     const std::string text = searchText(ctx);
-    json list = json::array();
-    for (const PlayerRecord& p : ctx.server.players().searchByNickname(
-             nicknameFold(text), *ctx.session.playerId(), kMaxSearchResults)) {
-        list.push_back(playerEntry(ctx.server, p));
-    }
+    const json list =
+        entriesOf(ctx.server, ctx.server.players().searchByNickname(
+                                  nicknameFold(text), *ctx.session.playerId(), kMaxSearchResults));
     ctx.session.emit("arkadasEkleListe", {{"oyuncuListesi", list}});
 }
 

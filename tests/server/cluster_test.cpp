@@ -6,6 +6,7 @@
 
 #include <boost/asio/ip/tcp.hpp>
 #include <chrono>
+#include <map>
 #include <thread>
 
 #include "duel_support.h"
@@ -137,6 +138,28 @@ TEST_F(ClusterTest, PlayersOnTwoNodesMeetInTheQueueAndPlayToTheEnd) {
         countFromOutside(a->settings().databasePath,
                          "SELECT duel_losses FROM players WHERE id = ?1", {std::stoll(bravo.id)}),
         1);
+}
+
+TEST_F(ClusterTest, TheFriendsListSaysWhoIsOnlineOnEitherNode) {
+    DuelPlayer charlie = newPlayer(*a, "dev-list-charlie", "Charlie");
+    DuelPlayer here = newPlayer(*a, "dev-list-here", "Here");
+    DuelPlayer there = newPlayer(*b, "dev-list-there", "There");
+    DuelPlayer gone = newPlayer(*b, "dev-list-gone", "Gone");
+    for (const DuelPlayer* p : {&here, &there, &gone}) befriend(charlie, *p);
+    const std::string goneId = gone.id;
+    gone.client.reset();
+    std::map<std::string, bool> online;
+    ASSERT_TRUE(waitUntil([&] {
+        charlie->emit("arkadasListesiGetir");
+        auto list = charlie->waitFor("arkadasListesi");
+        if (!list) return false;
+        online.clear();
+        for (const auto& entry : (*list)["oyuncuListesi"])
+            online[entry["id"].get<std::string>()] = entry["isOnline"].get<bool>();
+        return online.size() == 3 && !online[goneId];
+    })) << ::testing::PrintToString(online);
+    EXPECT_TRUE(online[here.id]) << "on the same node";
+    EXPECT_TRUE(online[there.id]) << "on the other node";
 }
 
 TEST_F(ClusterTest, AnInvitationCrossesNodesAndTheDuelEndsWithTheNodeThatRanIt) {
