@@ -7,7 +7,6 @@
 //   from the spawn to its exit, with the process's CPU time.
 // Seven runs of each, after one untimed run that warms the file cache; medians.
 #include <fcntl.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -18,13 +17,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/bench_result.h"
+#include "support/server_process.h"
 
 extern char** environ;
 
@@ -89,38 +87,6 @@ std::string readFile(const fs::path& file) {
     return text.str();
 }
 
-/// The reference server on a free loopback port; stopped when it goes away.
-class Server {
-  public:
-    explicit Server(const fs::path& folder) : log_(folder / "server.log") {
-        pid_ = spawn({(kBin / "wordsky-server").string(), "--port", "0", "--database",
-                      (folder / "server.db").string(), "--content",
-                      (fs::path(WORDSKY_BINARY_DIR) / "generated").string(), "--resources",
-                      WORDSKY_RESOURCES_DIR},
-                     log_);
-        const std::regex listening(R"(listening address=\S+ port=(\d+))");
-        for (int i = 0; pid_ > 0 && i < 1500 && address_.empty(); ++i) {
-            std::smatch port;
-            const std::string text = readFile(log_);
-            if (std::regex_search(text, port, listening))
-                address_ = "http://127.0.0.1:" + port[1].str();
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-    ~Server() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-    const std::string& address() const { return address_; }
-
-  private:
-    fs::path log_;
-    pid_t pid_ = -1;
-    std::string address_;
-};
-
 std::vector<std::string> client(const fs::path& data, const std::string& server,
                                 std::vector<std::string> extra) {
     std::vector<std::string> argv{(kBin / "wordsky").string(),
@@ -176,16 +142,20 @@ int main() {
 
     std::vector<double> toMenu, toMenuCpu;
     {
-        Server server(folder);
+        // The generated media, as a player's server has them.
+        const auto server =
+            wordsky::bench::startReferenceServer(folder / "server", nlohmann::json::object(),
+                                                 fs::path(WORDSKY_BINARY_DIR) / "generated");
+        const std::string address =
+            server ? "http://127.0.0.1:" + std::to_string(server->port()) : "";
         const fs::path data = folder / "returning";
         fs::create_directories(data);
         std::ofstream(folder / "first-start.txt") << kFirstStart;
         std::ofstream(folder / "to-the-menu.txt") << kToTheMenu;
-        if (server.address().empty()) {
+        if (address.empty()) {
             std::cerr << "client_startup: the reference server did not start\n";
             ++failures;
-        } else if (timed(client(data, server.address(),
-                                {"--script", (folder / "first-start.txt").string()}),
+        } else if (timed(client(data, address, {"--script", (folder / "first-start.txt").string()}),
                          folder / "first-start.log")
                        .status != 0) {
             std::cerr << "client_startup: the first start did not reach the main menu:\n"
@@ -193,9 +163,9 @@ int main() {
             ++failures;
         } else {
             for (int i = 0; i <= kRuns; ++i) {
-                const Run r = timed(client(data, server.address(),
-                                           {"--script", (folder / "to-the-menu.txt").string()}),
-                                    folder / "to-the-menu.log");
+                const Run r = timed(
+                    client(data, address, {"--script", (folder / "to-the-menu.txt").string()}),
+                    folder / "to-the-menu.log");
                 if (r.status != 0) {
                     std::cerr << "client_startup: the returning player did not reach the menu:\n"
                               << readFile(folder / "to-the-menu.log");

@@ -150,7 +150,8 @@ std::filesystem::path scratch(const std::string& name) {
 }
 
 std::optional<ServerProcess> startReferenceServer(const std::filesystem::path& folder,
-                                                  const nlohmann::json& settings) {
+                                                  const nlohmann::json& settings,
+                                                  const std::filesystem::path& content) {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder / "content");
     nlohmann::json config = {{"max_connections", 20000},
@@ -165,8 +166,8 @@ std::optional<ServerProcess> startReferenceServer(const std::filesystem::path& f
     return ServerProcess::start(
         {WORDSKY_BINARY_DIR "/bin/wordsky-server", "--config", configFile.string(), "--port",
          std::to_string(port), "--database", (folder / "server.sqlite").string(), "--content",
-         (folder / "content").string(), "--resources", WORDSKY_RESOURCES_DIR, "--log-level",
-         "info"},
+         (content.empty() ? folder / "content" : content).string(), "--resources",
+         WORDSKY_RESOURCES_DIR, "--log-level", "info"},
         {}, serverCores(), port, folder / "server.log");
 }
 

@@ -54,9 +54,11 @@ std::vector<int> serverCores();
 std::filesystem::path scratch(const std::string& name);
 
 /// The reference server (build/bin/wordsky-server) with its database in `folder` (on the disk
-/// that holds the build folder) and `settings` (settings-file keys) over a few of its own.
+/// that holds the build folder) and `settings` (settings-file keys) over a few of its own. Its
+/// media come from `content`, none when empty (the events do not need them).
 std::optional<ServerProcess> startReferenceServer(const std::filesystem::path& folder,
-                                                  const nlohmann::json& settings);
+                                                  const nlohmann::json& settings,
+                                                  const std::filesystem::path& content = {});
 
 /// The genuine Socket.IO 4 server of bench/peers under Node, answering "checkConnection" as the
 /// reference server does. Its packages are installed with npm into the build folder at the first
