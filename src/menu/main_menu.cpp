@@ -13,6 +13,8 @@
 #include "engine/ui/controls.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/scroll_view.h"
+#include "engine/ui/ui_events.h"
+#include "engine/ui/ui_layout.h"
 #include "engine/world.h"
 #include "menu/character_chooser.h"
 #include "menu/egg_store.h"
@@ -278,8 +280,22 @@ void MainMenu::registerRoutes() {
 void MainMenu::update() {
     // Arrow keys turn the pages, as a swipe does.
     Input& input = world().input();
-    if (input.keyPressedThisFrame(Key::Left)) selectPage(PageSwipeContainer->currentPage() - 1);
-    if (input.keyPressedThisFrame(Key::Right)) selectPage(PageSwipeContainer->currentPage() + 1);
+    const int step = (input.keyPressedThisFrame(Key::Right) ? 1 : 0) -
+                     (input.keyPressedThisFrame(Key::Left) ? 1 : 0);
+    if (step != 0 && pagesWithinReach()) selectPage(PageSwipeContainer->currentPage() + step);
+}
+
+bool MainMenu::pagesWithinReach() {
+    // A key reaches the pages only where a finger would: not through a popup over them, nor
+    // while a text field takes the keys.
+    if (world().uiEvents().focusedInput()) return false;
+    const Node& pages = PageSwipeContainer->node();
+    Node* touched = ui::hitTest(world(), ui::screenRect(pages).center());
+    if (!touched) return true;
+    for (const Node* n = touched; n; n = n->parent()) {
+        if (n == &pages) return true;
+    }
+    return false;
 }
 
 void MainMenu::onDestroy() {

@@ -142,6 +142,8 @@ class MainMenu : public Controller {
     void openPopup(Node* popup);
     void closePopup(Node* popup);
     void selectPage(int page);
+    /// Whether a touch in the middle of the pages would reach them.
+    bool pagesWithinReach();
     void comingSoon();
 
     Languages* lang = nullptr;

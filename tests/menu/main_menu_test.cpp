@@ -11,10 +11,12 @@
 #include "core/scene_names.h"
 #include "core/socket_io_component.h"
 #include "engine/audio_source.h"
+#include "engine/input.h"
 #include "engine/node.h"
 #include "engine/ui/controls.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/scroll_view.h"
+#include "engine/ui/ui_events.h"
 #include "engine/ui/ui_layout.h"
 #include "engine/world.h"
 #include "harness/game_harness.h"
@@ -141,6 +143,31 @@ TEST_F(Menu, PagesAskAgainEachTimeTheyAreSelectedAndTheBarFollows) {
     EXPECT_EQ(home->getComponent<Image>()->sprite(), "Images/Globals/homeBtn");
     EXPECT_FLOAT_EQ(home->scale.x, 1.0f);
     EXPECT_FLOAT_EQ(home->position.y, 15.0f);
+}
+
+TEST_F(Menu, ArrowKeysTurnThePagesOnlyWhereATouchWouldReachThem) {
+    open();
+    auto key = [&](Key k) {
+        h->actions().pressKey(k);
+        h->advance(0.6);
+        return pager().currentPage();
+    };
+    ASSERT_EQ(pager().currentPage(), MainMenu::Home);
+    EXPECT_EQ(key(Key::Right), MainMenu::Friends);
+    EXPECT_EQ(key(Key::Left), MainMenu::Home);
+
+    h->press("changeCharacterButton");
+    h->advance(0.5);
+    EXPECT_EQ(key(Key::Right), MainMenu::Home) << "the character chooser lies over the pages";
+    h->press("closeChangeCharacter");
+    h->advance(0.5);
+    EXPECT_EQ(key(Key::Right), MainMenu::Friends);
+
+    h->tap("**/Tabs/AddFriends");
+    h->type("**/searchFriendInputField", "ab");
+    EXPECT_EQ(key(Key::Left), MainMenu::Friends) << "the search field takes the keys";
+    h->world().uiEvents().focus(nullptr);
+    EXPECT_EQ(key(Key::Left), MainMenu::Home);
 }
 
 TEST_F(Menu, TheTutorialShowsOnlyForAnUnfinishedFirstTutorial) {
