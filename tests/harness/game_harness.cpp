@@ -67,6 +67,10 @@ bool GameHarness::runUntil(const std::function<bool()>& done, double timeout) {
     return done();
 }
 
+bool GameHarness::connectSession(double timeout) {
+    return runUntil([&] { return session().IsConnected() && !session().sid().empty(); }, timeout);
+}
+
 bool GameHarness::bootTo(const std::string& scene, double timeout) {
     const bool arrived = runUntil([&] { return world().currentSceneName() == scene; }, timeout);
     EXPECT_TRUE(arrived) << "the game did not reach " << scene << "; it shows \""

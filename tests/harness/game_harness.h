@@ -70,6 +70,10 @@ class GameHarness : private detail::FakeServerHolder, public SceneHarness {
 
     /// Runs frames until `done` holds or `timeout` seconds of game time passed; false then.
     bool runUntil(const std::function<bool()>& done, double timeout = 5.0);
+    /// Runs until the session is connected and holds the session id of the server's open
+    /// packet, as a login answer finds it. The socket opens a moment before that packet is
+    /// read, so a test that stands in for the login screen waits for both.
+    bool connectSession(double timeout = 5.0);
     /// Runs until the scene `scene` is on screen (the session connected on the way); fails
     /// the test, naming the scene on screen and the last load error, when it does not come.
     bool bootTo(const std::string& scene, double timeout = 10.0);

@@ -49,7 +49,7 @@ struct Menu : ::testing::Test {
         };
         o.remoteConfig = std::move(remote);
         h = std::make_unique<harness::GameHarness>(std::move(o));
-        ASSERT_TRUE(h->runUntil([&] { return h->session().IsConnected(); }));
+        ASSERT_TRUE(h->connectSession());
         h->hub().trackingLoginAccepted();  // as the login screen does before the menu
         if (beforeMenu) beforeMenu(h->prefs());
         h->server().clearEmitted();

@@ -35,7 +35,7 @@ struct MenuTest : ::testing::Test {
             if (prefs) prefs(p);
         };
         h = std::make_unique<harness::GameHarness>(std::move(o));
-        ASSERT_TRUE(h->runUntil([&] { return h->session().IsConnected(); }));
+        ASSERT_TRUE(h->connectSession());
         h->hub().trackingLoginAccepted();
         ASSERT_TRUE(h->switchTo(scene::MainMenu));
         settle();

@@ -32,7 +32,7 @@ struct StoreMenu : ::testing::Test {
             prefSet(p, pref::characterName, character);
         };
         h = std::make_unique<harness::GameHarness>(std::move(o));
-        ASSERT_TRUE(h->runUntil([&] { return h->session().IsConnected(); }));
+        ASSERT_TRUE(h->connectSession());
         h->hub().trackingLoginAccepted();
         h->server().clearEmitted();
         ASSERT_TRUE(h->switchTo(scene::MainMenu));
