@@ -58,11 +58,7 @@ json entriesOf(GameServer& server, const std::vector<PlayerRecord>& players) {
 }
 
 json entriesOf(GameServer& server, const std::vector<std::int64_t>& ids) {
-    std::vector<PlayerRecord> players;
-    for (std::int64_t id : ids) {
-        if (auto p = server.players().find(id)) players.push_back(std::move(*p));
-    }
-    return entriesOf(server, players);
+    return entriesOf(server, server.players().findAll(ids));
 }
 
 void sendFriendList(GameServer& server, Session& to, std::int64_t playerId) {

@@ -1,7 +1,9 @@
 #include "server/store/player_store.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <unordered_map>
 #include <vector>
 
 namespace wordsky::server {
@@ -82,6 +84,32 @@ std::optional<PlayerRecord> PlayerStore::find(std::int64_t playerId) {
     Statement s = db_.prepare(std::string("SELECT ") + kColumns + " FROM players WHERE id = ?1");
     s.bind(1, playerId);
     return readOne(s);
+}
+
+std::vector<PlayerRecord> PlayerStore::findAll(const std::vector<std::int64_t>& playerIds) {
+    // One statement text for every list, so that it is prepared once: a short last batch
+    // repeats its last id.
+    constexpr std::size_t kBatch = 32;
+    static const std::string sql = [] {
+        std::string text = std::string("SELECT ") + kColumns + " FROM players WHERE id IN (";
+        for (std::size_t i = 1; i <= kBatch; ++i) text += (i > 1 ? ", ?" : "?") + std::to_string(i);
+        return text + ")";
+    }();
+    std::unordered_map<std::int64_t, PlayerRecord> found;
+    for (std::size_t start = 0; start < playerIds.size(); start += kBatch) {
+        Statement s = db_.prepare(sql);
+        for (std::size_t i = 0; i < kBatch; ++i) {
+            const std::size_t at = std::min(start + i, playerIds.size() - 1);
+            s.bind(static_cast<int>(i + 1), playerIds[at]);
+        }
+        while (auto record = readOne(s)) found.emplace(record->id, std::move(*record));
+    }
+    std::vector<PlayerRecord> out;
+    out.reserve(found.size());
+    for (std::int64_t id : playerIds) {
+        if (auto it = found.find(id); it != found.end()) out.push_back(it->second);
+    }
+    return out;
 }
 
 std::optional<PlayerRecord> PlayerStore::findByAccount(AccountKind kind,

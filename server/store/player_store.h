@@ -56,6 +56,9 @@ class PlayerStore {
 
     std::optional<PlayerRecord> find(std::int64_t playerId);
     std::optional<PlayerRecord> findByAccount(AccountKind kind, const std::string& accountId);
+    /// The players of `playerIds` that exist, in the order of `playerIds`: a few statements for
+    /// a whole list, where one find a player would be a round trip each on a database server.
+    std::vector<PlayerRecord> findAll(const std::vector<std::int64_t>& playerIds);
 
     /// What a new player starts with.
     struct Start {

@@ -162,6 +162,33 @@ TEST_F(FriendEventsTest, ARequestIsAnsweredOnlyByItsAddressee) {
     ASSERT_TRUE(waitUntil([&] { return friends(*b)[0]["isOnline"] == false; }));
 }
 
+TEST_F(FriendEventsTest, LongListsKeepTheOrderOfTheirRequestsAndFriendships) {
+    // More players than the store reads in one statement, befriended in the other order than
+    // they came, so that neither the batches nor the players' own order can hide a fault.
+    Player popular = player("Popular");
+    TestClient crowd(server.sessionUrl());
+    std::vector<std::string> ids, asked;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "Crowd" + std::to_string(100 + i);
+        ids.push_back(crowd.registerGuest("dev-crowd-" + std::to_string(i), name));
+        asked.push_back(name);
+        ASSERT_EQ(act(crowd, "oyuncuArkadasIstegiGonder", popular.id), "successRequestSend");
+    }
+    // The lists pushed on each change are left out; the lists asked for are the ones read.
+    popular->sync();
+    popular->takeAll();
+    EXPECT_EQ(names(requests(*popular)), asked);
+
+    std::vector<std::string> befriended;
+    for (int i = 39; i >= 0; --i) {
+        ASSERT_EQ(act(*popular, "oyuncuArkadasIstegiKabulEt", ids[i]), "successFriendsYesSend");
+        befriended.push_back(asked[i]);
+    }
+    popular->takeAll();
+    EXPECT_EQ(names(friends(*popular)), befriended);
+    EXPECT_EQ(requests(*popular), json::array());
+}
+
 TEST_F(FriendEventsTest, RejectingAndRemoving) {
     Player a = player("Remover"), b = player("Removed"), d = player("Declined");
     EXPECT_EQ(act(*d, "oyuncuArkadasIstegiGonder", a.id), "successRequestSend");
