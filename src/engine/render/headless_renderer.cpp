@@ -124,6 +124,16 @@ void paintInside(cairo_t* cr, const std::vector<Layer>& layers, Color background
         else
             cairo_paint_with_alpha(cr, layer.alpha);
         cairo_restore(cr);
+        const cairo_status_t failed = cairo_surface_status(cairo_get_target(cr));
+        if (failed != CAIRO_STATUS_SUCCESS) {
+            log().error(
+                "frame: painting a layer failed ({}): {} x {} texture to {} x {} at {}, {}, "
+                "angle {}, alpha {}",
+                cairo_status_to_string(failed), cairo_image_surface_get_width(surface),
+                cairo_image_surface_get_height(surface), layer.width, layer.height, layer.x,
+                layer.y, layer.angle, layer.alpha);
+            return;
+        }
     }
 }
 
@@ -180,6 +190,9 @@ void HeadlessRenderer::render(World& world) {
     paintLayers(cr, layers, composer_->background(), width_, height_, whole ? nullptr : &damaged);
     cairo_destroy(cr);
     cairo_surface_flush(frame_.get());
+    // Cairo keeps a failed paint's error on the surface for good, which would fail every later
+    // frame and screenshot; the next frame starts on a new surface instead.
+    if (cairo_surface_status(frame_.get()) != CAIRO_STATUS_SUCCESS) frame_.reset();
 }
 
 bool HeadlessRenderer::screenshot(World& world, const std::filesystem::path& file) {
