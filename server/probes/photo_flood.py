@@ -101,7 +101,10 @@ class Player(threading.Thread):
                 self.session.wait_for("visionEnergy")
                 with self.lock:
                     self.trips.append((start, (time.monotonic() - start) * 1000))
-                time.sleep(0.01)
+                # Well under the 50 frames a second the server takes from one session: a
+                # session that stays at that limit for 10 s is dropped as a flood, which on a
+                # loaded machine (a round of photos longer than that) dropped this player.
+                time.sleep(0.04)
         except Exception as e:  # noqa: BLE001 - any surprise fails the probe
             self.failure = f"player: {type(e).__name__}: {e}"
         finally:
