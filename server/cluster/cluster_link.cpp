@@ -142,6 +142,10 @@ bool ClusterLink::alive(const std::string& node) {
     return true;
 }
 
+bool ClusterLink::aliveElsewhere(const std::string& node) {
+    return !node.empty() && node != node_ && alive(node);
+}
+
 std::string ClusterLink::presenceOf(std::int64_t player) {
     RedisReply r = redis_.run({"GET", key("presence", player)});
     return r.nil() ? std::string() : r.text;
@@ -211,8 +215,7 @@ void ClusterLink::playerGone(Session& session, std::int64_t player) {
 }
 
 bool ClusterLink::onlineElsewhere(std::int64_t player) {
-    std::string node = presenceOf(player);
-    return !node.empty() && node != node_ && alive(node);
+    return aliveElsewhere(presenceOf(player));
 }
 
 std::set<std::int64_t> ClusterLink::onlineElsewhere(const std::vector<std::int64_t>& players) {
@@ -222,8 +225,7 @@ std::set<std::int64_t> ClusterLink::onlineElsewhere(const std::vector<std::int64
     for (std::int64_t player : players) command.push_back(key("presence", player));
     const RedisReply nodes = redis_.run(command);
     for (std::size_t i = 0; i < players.size() && i < nodes.items.size(); ++i) {
-        const RedisReply& node = nodes.items[i];
-        if (!node.nil() && node.text != node_ && alive(node.text)) online.insert(players[i]);
+        if (!nodes.items[i].nil() && aliveElsewhere(nodes.items[i].text)) online.insert(players[i]);
     }
     return online;
 }
@@ -265,7 +267,7 @@ bool ClusterLink::deliverElsewhere(std::int64_t player, const std::string& name,
     // Runs after a commit among other messages: a failure is logged, not thrown.
     try {
         std::string node = presenceOf(player);
-        if (node.empty() || node == node_ || !alive(node)) return false;
+        if (!aliveElsewhere(node)) return false;
         publish(node, {{"t", "deliver"}, {"p", player}, {"n", name}, {"d", data}});
         return true;
     } catch (const std::exception& e) {

@@ -88,6 +88,8 @@ class ClusterLink {
     void closeRelay(std::int64_t player);
     /// Seen at the last heartbeat, or (a node that has just started) beating now.
     bool alive(const std::string& node);
+    /// A node named (not empty) that is not this one and is alive.
+    bool aliveElsewhere(const std::string& node);
     std::string presenceOf(std::int64_t player);
 
     GameServer& game_;

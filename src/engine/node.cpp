@@ -17,6 +17,13 @@ bool Node::activeInHierarchy() const {
     return true;
 }
 
+bool Node::isWithin(const Node& subtree) const {
+    for (const Node* n = this; n; n = n->parent()) {
+        if (n == &subtree) return true;
+    }
+    return false;
+}
+
 Node* Node::childAt(std::size_t index) const {
     return index < children_.size() ? children_[index].get() : nullptr;
 }

@@ -34,6 +34,8 @@ class Node {
     void setActive(bool active) { active_ = active; }
 
     Node* parent() const { return parent_; }
+    /// True when this node is `subtree` or lies anywhere under it.
+    bool isWithin(const Node& subtree) const;
     const std::vector<std::unique_ptr<Node>>& children() const { return children_; }
     std::size_t childCount() const { return children_.size(); }
     Node* childAt(std::size_t index) const;

@@ -290,12 +290,8 @@ bool MainMenu::pagesWithinReach() {
     // while a text field takes the keys.
     if (world().uiEvents().focusedInput()) return false;
     const Node& pages = PageSwipeContainer->node();
-    Node* touched = ui::hitTest(world(), ui::screenRect(pages).center());
-    if (!touched) return true;
-    for (const Node* n = touched; n; n = n->parent()) {
-        if (n == &pages) return true;
-    }
-    return false;
+    const Node* touched = ui::hitTest(world(), ui::screenRect(pages).center());
+    return !touched || touched->isWithin(pages);
 }
 
 void MainMenu::onDestroy() {

@@ -30,13 +30,6 @@ bool parseNumber(const std::string& text, double& out) {
     return !in.fail() && in.eof();
 }
 
-bool isAncestorOrSelf(const Node* maybeAncestor, const Node* node) {
-    for (const Node* n = node; n; n = n->parent()) {
-        if (n == maybeAncestor) return true;
-    }
-    return false;
-}
-
 // The label a player reads on a button: its own text or the first active text inside.
 bool buttonShows(const Node& button, const std::string& text) {
     for (auto* t : button.getComponentsInChildren<Text>()) {
@@ -102,7 +95,7 @@ std::string PlayerActions::tapNode(Node& node, const std::string& what) {
     if (ui::canvasOf(node)) {
         Node* hit = ui::hitTest(host_.world(), point);
         // The hit must land on the node, inside it, or on a parent that handles it.
-        if (!hit || !(isAncestorOrSelf(&node, hit) || isAncestorOrSelf(hit, &node))) {
+        if (!hit || !(hit->isWithin(node) || node.isWithin(*hit))) {
             return what + " is covered by " +
                    (hit ? "\"" + hit->path() + "\"" : "nothing that takes taps");
         }

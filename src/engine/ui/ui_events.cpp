@@ -35,13 +35,6 @@ bool eachHandlerOn(Node* node, bool drag, Fn&& fn) {
     return !handlers.empty();
 }
 
-bool inside(const Node& node, const Node& subtree) {
-    for (const Node* n = &node; n; n = n->parent()) {
-        if (n == &subtree) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 void UiEvents::reset() {
@@ -53,12 +46,12 @@ void UiEvents::reset() {
 }
 
 void UiEvents::forget(const Node& node) {
-    if (pressNode_ && inside(*pressNode_, node)) pressNode_ = nullptr;
-    if (dragNode_ && inside(*dragNode_, node)) {
+    if (pressNode_ && pressNode_->isWithin(node)) pressNode_ = nullptr;
+    if (dragNode_ && dragNode_->isWithin(node)) {
         dragNode_ = nullptr;
         dragging_ = false;
     }
-    if (focused_ && inside(focused_->node(), node)) focused_ = nullptr;
+    if (focused_ && focused_->node().isWithin(node)) focused_ = nullptr;
 }
 
 void UiEvents::focus(InputField* field) {
